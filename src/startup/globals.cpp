@@ -1,0 +1,10 @@
+// One translation unit for all global objects: C++ constructs them in the order written here,
+// which is the order the rest of the module relies on.
+#include "startup/globals.h"
+
+FileIo g_spareFileIo;
+FileIo g_startupFileIo;
+QXCStringDict g_dictionary;
+FileIo g_graphicsFileIo;
+
+char ModuleFolder[260];

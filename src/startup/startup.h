@@ -1,0 +1,5 @@
+#pragma once
+#include <windows.h>
+
+// The one start-up pass, run by DllMain on the loading thread under the loader lock.
+void RunStartup(HINSTANCE module);

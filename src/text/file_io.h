@@ -1,0 +1,37 @@
+// FileIo: a small per-component object holding a log file name, a 1 MiB work buffer and the
+// file-operation slots. Nothing writes a log: the name is stored and nobody reads it. The
+// whole-file helpers are free functions and do not go through an instance.
+#pragma once
+#include <windows.h>
+
+#include <cstdint>
+
+class FileIo {
+ public:
+  static constexpr uint32_t kBufferCapacity = 1048576;
+
+  FileIo();
+  ~FileIo();
+  FileIo(const FileIo&) = delete;
+  FileIo& operator=(const FileIo&) = delete;
+
+  // Copies at most 259 characters; a null name selects "QXClog.log". Returns 1 in every case.
+  int SetLogFileName(const char* name);
+
+  const char* LogFileName() const { return logFileName_; }
+  const uint8_t* WorkBuffer() const { return buffer_; }
+  uint32_t BufferCapacity() const { return bufferCapacity_; }
+
+ private:
+  char logFileName_[260];
+  uint8_t* buffer_;  // null when the allocation failed; construction still completes
+  uint32_t bufferCapacity_;
+  uint32_t bufferFill_;
+  decltype(&CreateFileA) open_;
+  decltype(&CreateFileW) openWide_;
+  decltype(&WriteFile) write_;
+  decltype(&ReadFile) read_;
+  decltype(&SetFilePointer) seek_;
+  void* unusedSlot_;  // left empty by construction and read by nothing
+  decltype(&CloseHandle) close_;
+};

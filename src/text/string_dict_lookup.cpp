@@ -1,0 +1,196 @@
+// QXCStringDict lookups: key normalisation, key order and the binary searches over the ENG texts.
+#include <cstring>
+
+#include "text/string_dict.h"
+#include "text/string_dict_internal.h"
+
+namespace {
+
+bool IsGbkLead(unsigned char c) { return c >= 0x81 && c <= 0xFE; }
+bool IsGbkTrail(unsigned char c) { return (c >= 0x40 && c <= 0x7E) || (c >= 0x80 && c <= 0xFE); }
+
+// The key as the lookups see it: leading and trailing blanks (0x20 only) removed. Works on a
+// view rather than a trimmed copy, so a lookup allocates nothing.
+struct KeyView {
+  const char* text;
+  size_t length;
+};
+
+KeyView TrimmedView(const char* key) {
+  size_t length = std::strlen(key);
+  while (length > 0 && key[length - 1] == ' ') --length;
+  while (length > 0 && *key == ' ') {
+    ++key;
+    --length;
+  }
+  return {key, length};
+}
+
+// CompareKey for a key given as (text, length) with no NUL inside: 1 equal, 2 smaller, 3 greater.
+int CompareKeyView(KeyView key, const char* text) {
+  const int order = std::strncmp(key.text, text, key.length);
+  if (order < 0) return 2;
+  if (order > 0) return 3;
+  return text[key.length] == '\0' ? 1 : 2;  // the key is a proper prefix: the smaller one
+}
+
+// The code of an ENG text: its first four bytes, little-endian. Bytes past the text's length
+// count as zero, so a short text never makes the search read beyond it.
+uint32_t LeadingCode(const StringEntry& entry) {
+  uint32_t code = 0;
+  const uint32_t available = entry.engLength < 4 ? entry.engLength : 4;
+  for (uint32_t i = 0; i < available; ++i) {
+    code |= static_cast<uint32_t>(static_cast<unsigned char>(entry.eng[i])) << (8 * i);
+  }
+  return code;
+}
+
+}  // namespace
+
+char* TrimSpaces(char* text, int mode, uint32_t* length) {
+  if (text == nullptr) return nullptr;
+  if (mode != 0 && mode != 1) return nullptr;
+  size_t size = std::strlen(text);
+  while (size >= 1 && text[size - 1] == ' ') text[--size] = '\0';
+  if (size == 0) {
+    if (length != nullptr) *length = 0;
+    return text;
+  }
+  char* first = text;
+  while (*first == ' ' && size > 0) {
+    ++first;
+    --size;
+  }
+  if (mode == 1) {
+    std::memmove(text, first, size + 1);
+    first = text;
+  }
+  if (length != nullptr) *length = static_cast<uint32_t>(size);
+  return first;
+}
+
+int CompareKey(const char* key, const char* text) {
+  const int order = std::strcmp(key, text);
+  return order == 0 ? 1 : (order < 0 ? 2 : 3);
+}
+
+// The probe order of the module's binary search (lo = 0, hi = count - 1, mid rounded down). It
+// is kept exactly, because on an unsorted or duplicated table the probes decide which entry is
+// found and which keys are missed, and the tools must predict that.
+// order(entry) answers 1 (match), 2 (key smaller) or 3 (key greater). Returns the matching index
+// or the insertion position.
+namespace {
+template <typename Order>
+int32_t BinarySearch(const StringEntry* entries, uint32_t count, Order order, bool* found) {
+  *found = false;
+  int64_t low = 0;
+  int64_t high = static_cast<int64_t>(count) - 1;
+  while (low <= high) {
+    const int64_t mid = (low + high) / 2;
+    const int result = order(entries[mid]);
+    if (result == 1) {
+      *found = true;
+      return static_cast<int32_t>(mid);
+    }
+    if (result == 2) {
+      high = mid - 1;
+    } else {
+      low = mid + 1;
+    }
+  }
+  return static_cast<int32_t>(low);
+}
+}  // namespace
+
+int32_t QXCStringDict::SearchIndex(const char* key, size_t keyLength, bool* found) const {
+  return BinarySearch(
+      entries_, count_, [&](const StringEntry& entry) { return CompareKeyView({key, keyLength}, entry.eng); },
+      found);
+}
+
+const StringEntry* QXCStringDict::FindEntryA(const char* key) const {
+  if (key == nullptr || entries_ == nullptr) return nullptr;
+  const KeyView view = TrimmedView(key);
+  bool found = false;
+  const int32_t index = SearchIndex(view.text, view.length, &found);
+  return found ? &entries_[index] : nullptr;
+}
+
+int32_t QXCStringDict::FindIndexA(const char* key) const {
+  if (key == nullptr || entries_ == nullptr) return -1;
+  const KeyView view = TrimmedView(key);
+  bool found = false;
+  return SearchIndex(view.text, view.length, &found);
+}
+
+const StringEntry* QXCStringDict::FindEntryByCode(uint32_t code) const {
+  if (entries_ == nullptr) return nullptr;
+  bool sawNullText = false;
+  bool found = false;
+  const int32_t index = BinarySearch(
+      entries_, count_,
+      [&](const StringEntry& entry) {
+        if (entry.eng == nullptr) {
+          sawNullText = true;
+          return 1;  // ends the search; reported as a miss below
+        }
+        const uint32_t value = LeadingCode(entry);
+        return code == value ? 1 : (code > value ? 3 : 2);
+      },
+      &found);
+  return found && !sawNullText ? &entries_[index] : nullptr;
+}
+
+// Translates an ENG text arriving in consecutive pieces: each piece gets a stretch of the CHI
+// text of about its own byte length, never splitting a double-byte character; the piece that
+// completes the ENG text gets the rest. Any result 0 leaves the cursors idle.
+int QXCStringDict::TranslateNextA(const char* piece, char* output, uint32_t outputSize) {
+  if (piece == nullptr || output == nullptr || outputSize == 0) return 0;
+  const KeyView view = TrimmedView(piece);
+  const size_t n = view.length;
+
+  auto idle = [this]() {
+    engCursor_ = chiCursor_ = kDictEmptyText;
+    return 0;
+  };
+
+  if (*engCursor_ == '\0') {
+    if (entries_ == nullptr) return idle();
+    bool found = false;
+    const int32_t position = SearchIndex(view.text, n, &found);
+    if (found) return idle();  // a whole text is FindEntryA's job
+    if (static_cast<uint32_t>(position) >= count_) return idle();
+    const StringEntry& entry = entries_[position];
+    if (std::strncmp(entry.eng, view.text, n) != 0) return idle();
+    engCursor_ = entry.eng;
+    chiCursor_ = entry.chi;
+  } else {
+    if (std::strncmp(engCursor_, view.text, n) != 0) return idle();
+    if (engCursor_[n] == '\0') {  // the last piece takes the rest of the translation
+      const size_t rest = std::strlen(chiCursor_);
+      if (rest >= outputSize) return idle();
+      std::memcpy(output, chiCursor_, rest + 1);
+      idle();
+      return 2;
+    }
+  }
+
+  size_t stretch = 0;
+  while (stretch < n) {
+    const unsigned char c = static_cast<unsigned char>(chiCursor_[stretch]);
+    if (IsGbkLead(c) && IsGbkTrail(static_cast<unsigned char>(chiCursor_[stretch + 1]))) {
+      stretch += 2;
+    } else if (c == '\0') {
+      break;
+    } else {
+      stretch += 1;
+    }
+  }
+  if (stretch >= outputSize) return idle();
+  std::memcpy(output, chiCursor_, stretch);
+  output[stretch] = '\0';
+  engCursor_ += n;
+  while (*engCursor_ == ' ') ++engCursor_;
+  chiCursor_ += stretch;
+  return 1;
+}

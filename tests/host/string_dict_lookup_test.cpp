@@ -1,0 +1,128 @@
+// Lookups: key normalisation, order, binary search results, the code search and TranslateNextA.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "support/dict_text.h"
+#include "text/string_dict.h"
+
+namespace {
+
+class Lookup : public ::testing::Test {
+ protected:
+  void Load(const std::vector<DictTextEntry>& entries) {
+    ASSERT_EQ(dict.LoadFromTXTStringA(DictEntriesText(entries).c_str()), entries.size());
+  }
+  QXCStringDict dict;
+};
+
+TEST(TrimSpaces, ModesAndLengths) {
+  char text[] = "  ab c  ";
+  uint32_t length = 99;
+  char* trimmed = TrimSpaces(text, 0, &length);
+  EXPECT_STREQ(trimmed, "ab c");
+  EXPECT_EQ(trimmed, text + 2);
+  EXPECT_EQ(length, 4u);
+
+  char moved[] = "\t ab  ";
+  EXPECT_EQ(TrimSpaces(moved, 1, &length), moved);
+  EXPECT_STREQ(moved, "\t ab");  // only 0x20 is blank
+  EXPECT_EQ(length, 4u);
+
+  char blanks[] = "   ";
+  EXPECT_EQ(TrimSpaces(blanks, 0, &length), blanks);
+  EXPECT_EQ(length, 0u);
+  EXPECT_STREQ(blanks, "");
+
+  char other[] = "x";
+  EXPECT_EQ(TrimSpaces(other, 2, &length), nullptr);
+  EXPECT_EQ(TrimSpaces(nullptr, 0, &length), nullptr);
+}
+
+TEST(CompareKey, UnsignedBytewiseWithPrefixFirst) {
+  EXPECT_EQ(CompareKey("abc", "abc"), 1);
+  EXPECT_EQ(CompareKey("ab", "abc"), 2);
+  EXPECT_EQ(CompareKey("abc", "ab"), 3);
+  EXPECT_EQ(CompareKey("B", "a"), 2);          // case-sensitive: 'B' < 'a'
+  EXPECT_EQ(CompareKey("\xE4\xB8\x80", "z"), 3);  // high bytes sort after ASCII
+}
+
+TEST_F(Lookup, KeyIsTrimmedOfBlanksButNotTabs) {
+  Load({{"ID=0001A2B3h", "c", "r"}, {"ID=0001A2B4h", "c", "r"}});
+  EXPECT_EQ(dict.FindEntryA("  ID=0001A2B3h "), &dict.Entries()[0]);
+  EXPECT_EQ(dict.FindEntryA("\tID=0001A2B3h"), nullptr);
+  EXPECT_EQ(dict.FindEntryA("id=0001a2b3h"), nullptr);
+}
+
+TEST_F(Lookup, PrefixMissesAndGivesItsInsertionPosition) {
+  Load({{"ID=1", "c", "r"}, {"ID=123", "c", "r"}, {"ID=2", "c", "r"}});
+  EXPECT_EQ(dict.FindEntryA("ID=12"), nullptr);
+  EXPECT_EQ(dict.FindIndexA("ID=12"), 1);
+  EXPECT_EQ(dict.FindIndexA("ID=3"), 3);
+  EXPECT_EQ(dict.FindIndexA("A"), 0);
+  EXPECT_EQ(dict.FindIndexA("ID=2"), 2);
+  EXPECT_EQ(dict.FindIndexA(nullptr), -1);
+}
+
+TEST_F(Lookup, StoredTrailingBlankIsNeverFoundAndBlankKeyFindsOnlyEmpty) {
+  Load({{"", "empty", "r"}, {"key ", "c", "r"}});
+  EXPECT_EQ(dict.FindEntryA("key "), nullptr);
+  EXPECT_EQ(dict.FindEntryA("key"), nullptr);
+  EXPECT_EQ(dict.FindEntryA("   "), &dict.Entries()[0]);
+}
+
+TEST(LookupUnloaded, NeverLoadedGivesNullAndMinusOne) {
+  QXCStringDict dict;
+  EXPECT_EQ(dict.FindEntryA("a"), nullptr);
+  EXPECT_EQ(dict.FindIndexA("a"), -1);
+  EXPECT_EQ(dict.FindEntryByCode(1), nullptr);
+}
+
+TEST_F(Lookup, UnsortedEntriesMissKeysThatArePresent) {
+  Load({{"d", "1", ""}, {"c", "2", ""}, {"b", "3", ""}, {"a", "4", ""}, {"e", "5", ""}});
+  int missed = 0;
+  for (const char* key : {"a", "b", "c", "d", "e"}) missed += dict.FindEntryA(key) == nullptr;
+  EXPECT_GT(missed, 0);
+  EXPECT_EQ(dict.FindEntryA("c"), nullptr);  // probes b, a, e: never reaches c
+  EXPECT_NE(dict.FindEntryA("b"), nullptr);  // the middle probe is still found
+}
+
+TEST_F(Lookup, FindEntryByCodeReadsTheFirstFourBytesLittleEndian) {
+  Load({{"ab", "short", ""}, {"\x01\x02\x03\x04", "four", ""}, {"\xff\xff\xff\x7f", "big", ""}});
+  EXPECT_STREQ(dict.FindEntryByCode(0x6261)->chi, "short");  // bytes past a short text count as 0
+  EXPECT_STREQ(dict.FindEntryByCode(0x04030201)->chi, "four");
+  EXPECT_STREQ(dict.FindEntryByCode(0x7FFFFFFF)->chi, "big");
+  EXPECT_EQ(dict.FindEntryByCode(0x61), nullptr);
+  EXPECT_EQ(dict.FindEntryByCode(0x01020304), nullptr);
+}
+
+TEST_F(Lookup, TranslateNextWorkedExample) {
+  // Six double-byte GBK characters (12 bytes) for "Press any key".
+  const std::string chi = "\xB0\xB4\xC8\xCE\xD2\xE2\xBC\xFC\xBC\xCC\xD0\xF8";
+  Load({{"Press any key", chi, ""}, {"Zebra", "z", ""}});
+  char out[64];
+  EXPECT_EQ(dict.TranslateNextA("Press", out, sizeof out), 1);
+  EXPECT_EQ(std::string(out), chi.substr(0, 6));
+  EXPECT_EQ(dict.TranslateNextA("any", out, sizeof out), 1);
+  EXPECT_EQ(std::string(out), chi.substr(6, 4));
+  EXPECT_EQ(dict.TranslateNextA("key", out, sizeof out), 2);
+  EXPECT_EQ(std::string(out), chi.substr(10, 2));
+  // Idle again: a fresh first piece starts over.
+  EXPECT_EQ(dict.TranslateNextA("Press", out, sizeof out), 1);
+}
+
+TEST_F(Lookup, TranslateNextRefusals) {
+  Load({{"Press any key", "ABCDEFGHIJKL", ""}});
+  char out[64];
+  EXPECT_EQ(dict.TranslateNextA("Press any key", out, sizeof out), 0);  // whole text: FindEntryA's job
+  EXPECT_EQ(dict.TranslateNextA("Press", out, sizeof out), 1);
+  EXPECT_EQ(dict.TranslateNextA("other", out, sizeof out), 0);  // does not continue: reset
+  EXPECT_EQ(dict.TranslateNextA("any", out, sizeof out), 0);    // idle, and "any" starts nothing
+  EXPECT_EQ(dict.TranslateNextA("Press", out, 5), 0);           // stretch of 5 does not fit 5 bytes
+  EXPECT_EQ(dict.TranslateNextA(nullptr, out, sizeof out), 0);
+  EXPECT_EQ(dict.TranslateNextA("Press", nullptr, 8), 0);
+  EXPECT_EQ(dict.TranslateNextA("Press", out, 0), 0);
+}
+
+}  // namespace
