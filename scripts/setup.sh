@@ -7,7 +7,7 @@ ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 PACKAGES=(
   # Windows side: cross compiler, Wine with its 32-bit runtime, GL for Wine's d3d/opengl
   g++-mingw-w64-i686 binutils-mingw-w64-i686 wine wine32:i386
-  xvfb xauth libgl1:i386 libglx-mesa0:i386 libgl1-mesa-dri:i386 libgl1-mesa-dri
+  xvfb xauth libgl1:i386 libglx-mesa0:i386 libgl1-mesa-dri:i386 libgl1-mesa-dri:amd64
   # host side: build, tests, benchmarks, fuzzers, references for differential tests
   cmake g++ clang libclang-rt-14-dev googletest libgtest-dev libbenchmark-dev
   libzydis-dev zlib1g-dev libgettextpo-dev
