@@ -6,5 +6,6 @@ FileIo g_spareFileIo;
 FileIo g_startupFileIo;
 QXCStringDict g_dictionary;
 FileIo g_graphicsFileIo;
+HookRegistry g_hookRegistry;
 
 char ModuleFolder[260];

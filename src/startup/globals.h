@@ -2,6 +2,7 @@
 // DllMain sees the process attach, and destroyed in reverse order after detach. Hook records and
 // fonts that the maps point to are never freed: detoured code may still jump into them.
 #pragma once
+#include "hooking/hook_record.h"
 #include "text/file_io.h"
 #include "text/string_dict.h"
 
