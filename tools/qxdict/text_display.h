@@ -1,0 +1,10 @@
+// Dictionary texts shown on one line of a report: control characters and bytes that are not
+// UTF-8 appear as escapes, so a report line never breaks and never carries raw garbage.
+#pragma once
+#include <cstddef>
+#include <string>
+
+// At most about maxBytes of the text, then "...".
+std::string DisplayText(const char* text, size_t size, size_t maxBytes = 64);
+// A JSON string literal (with its quotes); bytes that are not UTF-8 become U+FFFD.
+std::string JsonString(const std::string& text);
