@@ -2,6 +2,7 @@
 option(QX_SANITIZE "Host build: AddressSanitizer + UndefinedBehaviorSanitizer" ON)
 option(QX_FUZZ "Host build: libFuzzer targets only (needs clang)" OFF)
 option(QX_BENCH "Host build: benchmarks (configure without sanitizers)" OFF)
+option(QX_TOOLS "Build the companion tools" ON)
 
 if(WIN32)
   # Handlers are entered from the game's stack, which Windows aligns to 4 bytes only;

@@ -3,6 +3,9 @@
 
 #include "text/string_dict_internal.h"
 
+#include <cstring>
+#include <new>
+
 const char kDictEmptyText[] = "";
 
 const char* DictFormatErrorMessage(DictFormatError error) {
@@ -44,12 +47,14 @@ QXCStringDict::QXCStringDict()
       chiCursor_(kDictEmptyText),
       count_(0),
       entries_(nullptr),
+      keyIndex_(nullptr),
       formatError_(DictFormatError::kNone),
       formatErrorEntry_(0) {}
 
 QXCStringDict::~QXCStringDict() { Release(); }
 
 void QXCStringDict::Release() {
+  DropKeyIndex();
   delete[] textBuffer_;
   delete[] entryStorage_;
   textBuffer_ = nullptr;
@@ -60,4 +65,26 @@ void QXCStringDict::Release() {
   entryCapacity_ = 0;
   count_ = 0;
   engCursor_ = chiCursor_ = kDictEmptyText;
+}
+
+void QXCStringDict::DropKeyIndex() {
+  delete[] keyIndex_;
+  keyIndex_ = nullptr;
+}
+
+void QXCStringDict::BuildKeyIndex() {
+  DropKeyIndex();
+  if (count_ == 0) return;
+  keyIndex_ = new (std::nothrow) KeySlot[count_];
+  if (keyIndex_ == nullptr) return;  // lookups simply use the texts
+  for (uint32_t i = 0; i < count_; ++i) {
+    KeySlot& slot = keyIndex_[i];
+    std::memset(slot.bytes, 0, sizeof slot.bytes);
+    const size_t length = strnlen(entries_[i].eng, sizeof slot.bytes);
+    if (length < sizeof slot.bytes) {
+      std::memcpy(slot.bytes, entries_[i].eng, length);
+    } else {
+      slot.bytes[15] = 1;
+    }
+  }
 }

@@ -89,6 +89,8 @@ class QXCStringDict {
   void GrowEntryStorage();
   void GrowTextBuffer(uint32_t newCapacity, const char** keepValid[], size_t keepCount);
   int SetText(TextField field, uint32_t index, const char* text);
+  void BuildKeyIndex();
+  void DropKeyIndex();
 
   char path_[kPathCapacity];
   char* textBuffer_;
@@ -102,6 +104,14 @@ class QXCStringDict {
   const char* chiCursor_;
   uint32_t count_;
   StringEntry* entries_;  // null until a load succeeded; otherwise entryStorage_
+  // The first bytes of every key, 16 to an entry, in entry order: the binary search probes
+  // this compact copy instead of texts spread over the whole file, and so misses the cache about
+  // once a step instead of twice. Built by the loaders, dropped by any edit (lookups then fall
+  // back to the texts). Purely a speed-up: the probes and results are those of the plain search.
+  struct KeySlot {
+    unsigned char bytes[16];  // the key, zero-padded; bytes[15] == 1 marks a key too long for it
+  };
+  KeySlot* keyIndex_;
   DictFormatError formatError_;
   uint32_t formatErrorEntry_;
 };

@@ -81,6 +81,7 @@ const StringEntry* QXCStringDict::AddEntryA(const char* eng, const char* chi, co
     const int32_t position = SearchIndex(key, keyLength, &found);
     if (found) return &entries_[position];  // the copy beyond the used part is simply dropped
 
+    DropKeyIndex();
     std::memmove(&entries_[position + 1], &entries_[position], sizeof(StringEntry) * (count_ - position));
     StringEntry& entry = entries_[position];
     entry.eng = key;
@@ -109,6 +110,7 @@ uint32_t QXCStringDict::InsertEntry(uint32_t position) {
   } catch (...) {
     return count_;
   }
+  DropKeyIndex();
   if (position < count_) {
     std::memmove(&entries_[position + 1], &entries_[position], sizeof(StringEntry) * (count_ - position));
     entries_[position] = kBlankEntry;
@@ -132,6 +134,7 @@ int QXCStringDict::SetText(TextField field, uint32_t index, const char* text) {
   if (text == nullptr) text = kDictEmptyText;
   const uint32_t length = static_cast<uint32_t>(std::strlen(text));
 
+  if (field == TextField::kEng) DropKeyIndex();
   StringEntry& entry = entries_[index];
   const char** pointer = field == TextField::kEng ? &entry.eng : field == TextField::kChi ? &entry.chi : &entry.remark;
   uint32_t* fieldLength =

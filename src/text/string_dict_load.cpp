@@ -131,6 +131,7 @@ uint32_t QXCStringDict::ParseLoadedText(uint32_t size) {
     ++index;
   }
   count_ = index;
+  BuildKeyIndex();
   return index;
 }
 
@@ -226,6 +227,7 @@ uint32_t QXCStringDict::LoadFromBINFileA(const char* name) {
     textSize_ = textCapacity_ = textUsed_ = static_cast<uint32_t>(size);
     entries_ = entryStorage_;
     count_ = static_cast<uint32_t>(count);
+    BuildKeyIndex();
     return count_;
   } catch (...) {
     Release();

@@ -103,6 +103,23 @@ int32_t BinarySearch(const StringEntry* entries, uint32_t count, Order order, bo
 }  // namespace
 
 int32_t QXCStringDict::SearchIndex(const char* key, size_t keyLength, bool* found) const {
+  if (keyIndex_ != nullptr && keyLength < sizeof(KeySlot::bytes)) {
+    KeySlot query;
+    std::memset(query.bytes, 0, sizeof query.bytes);
+    std::memcpy(query.bytes, key, keyLength);
+    const KeySlot* const index = keyIndex_;
+    const StringEntry* const base = entries_;
+    return BinarySearch(
+        entries_, count_,
+        [&](const StringEntry& entry) {
+          const KeySlot& slot = index[&entry - base];
+          if (slot.bytes[15] == 1) return CompareKeyView({key, keyLength}, entry.eng);
+          // Zero padding orders like the terminator: a prefix still sorts first.
+          const int order = std::memcmp(query.bytes, slot.bytes, sizeof query.bytes);
+          return order == 0 ? 1 : (order < 0 ? 2 : 3);
+        },
+        found);
+  }
   return BinarySearch(
       entries_, count_, [&](const StringEntry& entry) { return CompareKeyView({key, keyLength}, entry.eng); },
       found);

@@ -1,7 +1,9 @@
 // Lookups: key normalisation, order, binary search results, the code search and TranslateNextA.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <random>
 #include <string>
 
 #include "support/dict_text.h"
@@ -123,6 +125,46 @@ TEST_F(Lookup, TranslateNextRefusals) {
   EXPECT_EQ(dict.TranslateNextA(nullptr, out, sizeof out), 0);
   EXPECT_EQ(dict.TranslateNextA("Press", nullptr, 8), 0);
   EXPECT_EQ(dict.TranslateNextA("Press", out, 0), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The search runs over a compact copy of the keys after a load and over the texts after an edit;
+// both must probe alike, sorted or not, short keys or long.
+TEST(LookupIndex, LoadedAndEditedDictionariesAnswerAlike) {
+  std::mt19937 random(1);
+  for (int round = 0; round < 20; ++round) {
+    std::vector<DictTextEntry> entries;
+    for (int i = 0; i < 40; ++i) {
+      std::string key(1 + random() % 24, 'a');
+      for (char& c : key) c = static_cast<char>('a' + random() % 3);
+      entries.push_back({key, "c", "r"});
+    }
+    if (round % 2 == 0) {
+      std::sort(entries.begin(), entries.end(), [](auto& a, auto& b) { return a.eng < b.eng; });
+    }
+    QXCStringDict indexed, plain;
+    ASSERT_EQ(indexed.LoadFromTXTStringA(DictEntriesText(entries).c_str()), 40u);
+    ASSERT_EQ(plain.LoadFromTXTStringA(DictEntriesText(entries).c_str()), 40u);
+    ASSERT_EQ(plain.SetENGTextA(0, entries[0].eng.c_str()), 1);  // same key, but the index is gone
+    for (int probe = 0; probe < 200; ++probe) {
+      std::string key(1 + random() % 24, 'a');
+      for (char& c : key) c = static_cast<char>('a' + random() % 3);
+      if (probe % 4 == 0) key = entries[random() % 40].eng;
+      ASSERT_EQ(indexed.FindIndexA(key.c_str()), plain.FindIndexA(key.c_str())) << key;
+      const StringEntry* a = indexed.FindEntryA(key.c_str());
+      const StringEntry* b = plain.FindEntryA(key.c_str());
+      ASSERT_EQ(a == nullptr, b == nullptr) << key;
+      if (a != nullptr) {
+        ASSERT_EQ(a - indexed.Entries(), b - plain.Entries());
+      }
+      if (round % 2 == 0 && probe % 4 == 0) {
+        ASSERT_NE(a, nullptr) << key;  // sorted: every key found
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -1,0 +1,267 @@
+// The hooking core on real code: entry stubs, the register contract of CallOriginal, record
+// states, several handlers on one target, recursion, threads, and a misaligned game stack.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <atomic>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+#include "hooking/entry_stub.h"
+#include "hooking/hook_record.h"
+
+// Targets with exactly known behaviour, and thunks that show what the caller sees in registers.
+extern "C" {
+// stdcall, 2 args: eax = a + b; leaves edx = 0x0BADF00D (a caller must never see it through a hook).
+uint32_t __stdcall TargetAdd(uint32_t a, uint32_t b);
+// thiscall-style, 2 args: eax = ecx + a + b.
+uint32_t TargetThisAdd(uint32_t a, uint32_t b);
+// stdcall, no args: eax = 7.
+uint32_t __stdcall TargetSeven();
+// Calls the two-argument `fn` with ecx = object and edx = 0x12345678; stores the ecx and edx the
+// caller sees after the return.
+uint32_t CallWithRegisters(void* fn, uint32_t object, uint32_t a, uint32_t b, uint32_t* ecxAfter, uint32_t* edxAfter);
+// Calls stdcall(a, b) `fn` from a stack deliberately misaligned to 4 (not 16) bytes.
+uint32_t CallFromMisalignedStack(void* fn, uint32_t a, uint32_t b);
+}
+
+__asm__(
+    ".text\n"
+    ".globl _TargetAdd@8\n"
+    "_TargetAdd@8:\n"
+    "  pushl %ebp\n"
+    "  movl %esp, %ebp\n"
+    "  movl 8(%ebp), %eax\n"
+    "  addl 12(%ebp), %eax\n"
+    "  movl $0x0BADF00D, %edx\n"
+    "  popl %ebp\n"
+    "  ret $8\n"
+    ".globl _TargetThisAdd\n"
+    "_TargetThisAdd:\n"
+    "  pushl %ebp\n"
+    "  movl %esp, %ebp\n"
+    "  movl 8(%ebp), %eax\n"
+    "  addl 12(%ebp), %eax\n"
+    "  addl %ecx, %eax\n"
+    "  popl %ebp\n"
+    "  ret $8\n"
+    ".globl _TargetSeven@0\n"
+    "_TargetSeven@0:\n"
+    "  pushl %ebp\n"
+    "  movl %esp, %ebp\n"
+    "  movl $7, %eax\n"
+    "  popl %ebp\n"
+    "  ret\n"
+    ".globl _CallWithRegisters\n"
+    "_CallWithRegisters:\n"
+    "  pushl %ebp\n"
+    "  movl %esp, %ebp\n"
+    "  pushl %ebx\n"
+    "  pushl 20(%ebp)\n"           // b
+    "  pushl 16(%ebp)\n"           // a
+    "  movl 12(%ebp), %ecx\n"      // object
+    "  movl $0x12345678, %edx\n"
+    "  call *8(%ebp)\n"
+    "  movl 24(%ebp), %ebx\n"
+    "  movl %ecx, (%ebx)\n"
+    "  movl 28(%ebp), %ebx\n"
+    "  movl %edx, (%ebx)\n"
+    "  popl %ebx\n"
+    "  popl %ebp\n"
+    "  ret\n"
+    ".globl _CallFromMisalignedStack\n"
+    "_CallFromMisalignedStack:\n"
+    "  pushl %ebp\n"
+    "  movl %esp, %ebp\n"
+    "  andl $-16, %esp\n"
+    "  subl $4, %esp\n"            // 16n - 4, then two pushes: the callee's frame is off by 4
+    "  pushl 16(%ebp)\n"
+    "  pushl 12(%ebp)\n"
+    "  call *8(%ebp)\n"
+    "  movl %ebp, %esp\n"
+    "  popl %ebp\n"
+    "  ret\n");
+
+namespace {
+
+// Each test gets fresh targets: a record is installed once per process, so copy the target code
+// into executable memory per test and hook the copy.
+void* CopyOf(void* function, size_t size = 64) {
+  void* copy = VirtualAlloc(nullptr, 4096, MEM_COMMIT | MEM_RESERVE, PAGE_EXECUTE_READWRITE);
+  std::memcpy(copy, function, size);
+  return copy;
+}
+
+void* Hook(void* target, HookHandler handler, uint32_t argCount) {
+  HookRecord* record = FindOrCreateHookRecord(target, handler);
+  EXPECT_NE(record, nullptr);
+  EXPECT_TRUE(InstallHook(record, handler, target, argCount));
+  return target;
+}
+
+void __stdcall PassThrough(HookRecord* record, RegisterContext* context) { CallOriginal(record, context); }
+
+void __stdcall DoubleFirstArgument(HookRecord* record, RegisterContext* context) {
+  context->args[0] *= 2;
+  CallOriginal(record, context);
+}
+
+void __stdcall AddThousandToResult(HookRecord* record, RegisterContext* context) {
+  CallOriginal(record, context);
+  context->eax += 1000;
+}
+
+void __stdcall ReplaceObject(HookRecord* record, RegisterContext* context) {
+  context->ecx = 500;
+  CallOriginal(record, context);
+}
+
+void __stdcall SkipOriginal(HookRecord*, RegisterContext* context) { context->eax = 99; }
+
+TEST(HookCore, EntryStubBytesAreExact) {
+  void* target = CopyOf(reinterpret_cast<void*>(&TargetAdd));
+  HookRecord* record = FindOrCreateHookRecord(target, PassThrough);
+  ASSERT_TRUE(InstallHook(record, PassThrough, target, 2));
+  const uint32_t stub = reinterpret_cast<uint32_t>(record->entryStub);
+  const uint32_t handler = reinterpret_cast<uint32_t>(&PassThrough) - (stub + 13);
+  const uint32_t self = reinterpret_cast<uint32_t>(record);
+  const uint8_t expected[20] = {0x60, 0x9C, 0x54, 0x68, uint8_t(self), uint8_t(self >> 8), uint8_t(self >> 16),
+                                uint8_t(self >> 24), 0xE8, uint8_t(handler), uint8_t(handler >> 8),
+                                uint8_t(handler >> 16), uint8_t(handler >> 24), 0x9D, 0x61, 0xC2, 8, 0, 0, 0};
+  EXPECT_EQ(std::memcmp(record->entryStub, expected, sizeof expected), 0);
+  for (size_t i = 20; i < kHookCodeAreaSize; ++i) ASSERT_EQ(record->entryStub[i], 0) << i;
+  EXPECT_EQ(record->target, reinterpret_cast<uint32_t>(target));
+  EXPECT_EQ(record->argCount, 2u);
+  // The target now jumps to the stub.
+  const uint8_t* code = static_cast<uint8_t*>(target);
+  EXPECT_EQ(code[0], 0xE9);
+  int32_t displacement;
+  std::memcpy(&displacement, code + 1, 4);
+  EXPECT_EQ(reinterpret_cast<uint32_t>(code) + 5 + displacement, stub);
+}
+
+TEST(HookCore, HandlerChangesArgumentsAndResult) {
+  auto add = reinterpret_cast<uint32_t(__stdcall*)(uint32_t, uint32_t)>(CopyOf(reinterpret_cast<void*>(&TargetAdd)));
+  EXPECT_EQ(add(3, 4), 7u);
+  Hook(reinterpret_cast<void*>(add), DoubleFirstArgument, 2);
+  EXPECT_EQ(add(3, 4), 10u);
+  // A second handler on the same target detours whatever the entry is now: both run.
+  Hook(reinterpret_cast<void*>(add), AddThousandToResult, 2);
+  EXPECT_EQ(add(3, 4), 1010u);
+}
+
+TEST(HookCore, SkippingTheOriginalReturnsTheEaxSlot) {
+  auto add = reinterpret_cast<uint32_t(__stdcall*)(uint32_t, uint32_t)>(CopyOf(reinterpret_cast<void*>(&TargetAdd)));
+  Hook(reinterpret_cast<void*>(add), SkipOriginal, 2);
+  EXPECT_EQ(add(3, 4), 99u);
+  EXPECT_EQ(add(5, 6), 99u);  // and the stack stayed balanced (ret 8)
+}
+
+TEST(HookCore, EcxSlotReachesTheCalleeAndTheCallerButEdxNeverComesBack) {
+  void* target = CopyOf(reinterpret_cast<void*>(&TargetThisAdd));
+  uint32_t ecx = 0, edx = 0;
+  EXPECT_EQ(CallWithRegisters(target, 10, 1, 2, &ecx, &edx), 13u);
+  Hook(target, ReplaceObject, 2);
+  EXPECT_EQ(CallWithRegisters(target, 10, 1, 2, &ecx, &edx), 503u);  // the callee saw ecx = 500
+  EXPECT_EQ(ecx, 500u);                                               // and so does the caller
+  EXPECT_EQ(edx, 0x12345678u);
+
+  // TargetAdd leaves edx = 0x0BADF00D; through a hook the caller keeps its own edx.
+  void* add = CopyOf(reinterpret_cast<void*>(&TargetAdd));
+  EXPECT_EQ(CallWithRegisters(add, 0, 3, 4, &ecx, &edx), 7u);
+  EXPECT_EQ(edx, 0x0BADF00Du);
+  Hook(add, PassThrough, 2);
+  EXPECT_EQ(CallWithRegisters(add, 0, 3, 4, &ecx, &edx), 7u);
+  EXPECT_EQ(edx, 0x12345678u);
+}
+
+TEST(HookCore, ArgumentCountLimitsAndZeroArguments) {
+  void* seven = CopyOf(reinterpret_cast<void*>(&TargetSeven));
+  HookRecord* record = FindOrCreateHookRecord(seven, PassThrough);
+  EXPECT_FALSE(InstallHook(record, PassThrough, seven, 16383));
+  EXPECT_FALSE(InstallHook(record, nullptr, seven, 0));
+  EXPECT_FALSE(InstallHook(record, PassThrough, nullptr, 0));
+  ASSERT_TRUE(InstallHook(record, PassThrough, seven, 0));
+  EXPECT_EQ(std::memcmp(record->entryStub + 15, "\xC2\x00\x00\x00\x00", 5), 0);
+  EXPECT_EQ(reinterpret_cast<uint32_t(__stdcall*)()>(seven)(), 7u);
+
+  void* other = CopyOf(reinterpret_cast<void*>(&TargetSeven));
+  HookRecord* big = FindOrCreateHookRecord(other, PassThrough);
+  EXPECT_TRUE(InstallHook(big, PassThrough, other, 16382));
+  EXPECT_EQ(std::memcmp(big->entryStub + 15, "\xC2\xF8\xFF", 3), 0);
+}
+
+TEST(HookCore, ARecordIsInstalledAtMostOnce) {
+  void* add = CopyOf(reinterpret_cast<void*>(&TargetAdd));
+  HookRecord* record = FindOrCreateHookRecord(add, DoubleFirstArgument);
+  EXPECT_EQ(FindOrCreateHookRecord(add, DoubleFirstArgument), record);
+  ASSERT_TRUE(InstallHook(record, DoubleFirstArgument, add, 2));
+  uint8_t before[2 * kHookCodeAreaSize];
+  std::memcpy(before, record->entryStub, sizeof before);
+  EXPECT_TRUE(InstallHook(record, DoubleFirstArgument, add, 5));  // true, and nothing rewritten
+  EXPECT_EQ(std::memcmp(before, record->entryStub, sizeof before), 0);
+  EXPECT_EQ(reinterpret_cast<uint32_t(__stdcall*)(uint32_t, uint32_t)>(add)(3, 4), 10u);
+
+  // A failed attach (an entry that returns before five bytes) also leaves the record used.
+  uint8_t* tiny = static_cast<uint8_t*>(CopyOf(reinterpret_cast<void*>(&TargetSeven)));
+  std::memcpy(tiny, "\x31\xC0\xC3", 3);  // xor eax, eax ; ret
+  HookRecord* failed = FindOrCreateHookRecord(tiny, PassThrough);
+  EXPECT_FALSE(InstallHook(failed, PassThrough, tiny, 0));
+  EXPECT_TRUE(InstallHook(failed, PassThrough, tiny, 0));
+  EXPECT_EQ(tiny[0], 0x31);  // the target was left alone
+}
+
+// Recursion through the hook: the handler calls the hooked function itself.
+std::atomic<int> g_depth{0};
+uint32_t(__stdcall* g_recursiveTarget)(uint32_t, uint32_t) = nullptr;
+void __stdcall Recurse(HookRecord* record, RegisterContext* context) {
+  if (context->args[0] > 0) {
+    const uint32_t inner = g_recursiveTarget(context->args[0] - 1, context->args[1]);
+    CallOriginal(record, context);
+    context->eax += inner;
+  } else {
+    CallOriginal(record, context);
+  }
+}
+
+TEST(HookCore, RecursionAndFourThreadsThroughOneHook) {
+  g_recursiveTarget =
+      reinterpret_cast<uint32_t(__stdcall*)(uint32_t, uint32_t)>(CopyOf(reinterpret_cast<void*>(&TargetAdd)));
+  Hook(reinterpret_cast<void*>(g_recursiveTarget), Recurse, 2);
+  // f(n, b) = (n + b) + f(n - 1, b), f(0, b) = b
+  EXPECT_EQ(g_recursiveTarget(3, 1), (3u + 1) + (2 + 1) + (1 + 1) + 1);
+
+  std::atomic<int> wrong{0};
+  std::vector<std::thread> threads;
+  for (uint32_t t = 0; t < 4; ++t) {
+    threads.emplace_back([&, t] {
+      for (uint32_t i = 0; i < 2000; ++i) {
+        const uint32_t n = (i + t) % 5;
+        uint32_t expected = 0;
+        for (uint32_t k = 0; k <= n; ++k) expected += k + t;
+        if (g_recursiveTarget(n, t) != expected) ++wrong;
+      }
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  EXPECT_EQ(wrong.load(), 0);
+}
+
+// Compiled for a 4-byte incoming stack: aligned locals must still be aligned inside a handler.
+bool g_alignedOk = false;
+void __stdcall AlignedLocals(HookRecord* record, RegisterContext* context) {
+  alignas(16) float vector[4] = {1.0f, 2.0f, 3.0f, 4.0f};
+  volatile uintptr_t address = reinterpret_cast<uintptr_t>(vector);
+  g_alignedOk = (address % 16) == 0;
+  CallOriginal(record, context);
+}
+
+TEST(HookCore, HandlerWithAlignedLocalsOnAMisalignedStack) {
+  void* add = CopyOf(reinterpret_cast<void*>(&TargetAdd));
+  Hook(add, AlignedLocals, 2);
+  EXPECT_EQ(CallFromMisalignedStack(add, 20, 22), 42u);
+  EXPECT_TRUE(g_alignedOk);
+}
+
+}  // namespace
