@@ -42,14 +42,19 @@ __attribute__((target("sse2"))) int AnchorSearch(const Pattern& pattern, const A
   const __m128i firstSplat = _mm_set1_epi8(static_cast<char>(firstByte));
   const __m128i secondSplat = _mm_set1_epi8(static_cast<char>(secondByte));
 
-  size_t pos = 0;
-  // Sixteen windows at a time while every load stays inside the buffer: the second load ends at
-  // pos + second + 16 <= last + n = length.
-  for (; last >= 15 && pos <= last - 15; pos += 16) {
+  // Both bytes agree at the candidate positions set in the returned mask (bit k: window pos + k).
+  const auto candidatesAt = [&](size_t pos) {
     const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(firstColumn + pos));
     const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(secondColumn + pos));
-    unsigned candidates = static_cast<unsigned>(
+    return static_cast<uint32_t>(
         _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, firstSplat), _mm_cmpeq_epi8(b, secondSplat))));
+  };
+
+  size_t pos = 0;
+  // Thirty-two windows at a time while every load stays inside the buffer: the last load ends at
+  // pos + second + 32 <= last + n = length.
+  for (; last >= 31 && pos <= last - 31; pos += 32) {
+    uint32_t candidates = candidatesAt(pos) | candidatesAt(pos + 16) << 16;
     while (candidates != 0) {
       const size_t at = pos + static_cast<size_t>(__builtin_ctz(candidates));
       if (PatternMatchesAt(pattern, data + at)) return static_cast<int>(at);
