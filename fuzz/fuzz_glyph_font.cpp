@@ -1,0 +1,25 @@
+// Glyph font files from outside: whatever the bytes, the loader either refuses them or gives a font
+// whose every glyph can be looked up and written without reading past the sheet.
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "glyphs/glyph_font.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  GlyphFont* font = CreateGlyphFontFromBytes(data, size);
+  if (font == nullptr) return 0;
+  std::vector<uint8_t> cellPixels(size_t{font->cellWidth} * font->cellHeight * 4);
+  // The corners of the sheet and a few codes the input picks.
+  uint32_t codes[] = {0x4081, 0xFE81, 0x40FE, 0xFEFE, 0x7F90, 'A', 0, 0xFFFF};
+  for (size_t i = 0; i < 16; i += 2) codes[i / 2] ^= data[i] | data[i + 1] << 8;
+  for (uint32_t code : codes) {
+    GlyphCell* cell = LookupGlyph(font, code);
+    if (cell == nullptr) continue;
+    WriteGlyphPixels(font, cell, cellPixels.data(), static_cast<int32_t>(font->cellWidth * 4), 4);
+    WriteGlyphPixels(font, cell, font->atlasPixels + (cell->y * font->atlasWidth + cell->x),
+                     static_cast<int32_t>(font->atlasWidth), 1);
+  }
+  FreeGlyphFont(font);
+  return 0;
+}
