@@ -32,6 +32,16 @@ bool AnchorSearchAvailable() {
 #endif
 }
 
+// Bit k set: the window at k has firstByte at firstColumn[k] and secondByte at secondColumn[k].
+__attribute__((target("sse2"))) static inline uint32_t CandidateMask(const uint8_t* firstColumn, const uint8_t* secondColumn,
+                                                                     uint8_t firstByte, uint8_t secondByte) {
+  const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(firstColumn));
+  const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(secondColumn));
+  return static_cast<uint32_t>(
+      _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, _mm_set1_epi8(static_cast<char>(firstByte))),
+                                      _mm_cmpeq_epi8(b, _mm_set1_epi8(static_cast<char>(secondByte))))));
+}
+
 __attribute__((target("sse2"))) int AnchorSearch(const Pattern& pattern, const AnchorPair& anchors,
                                                  const uint8_t* data, int length) {
   const size_t last = static_cast<size_t>(length) - pattern.size();
@@ -39,22 +49,13 @@ __attribute__((target("sse2"))) int AnchorSearch(const Pattern& pattern, const A
   const uint8_t* secondColumn = data + anchors.second;
   const uint8_t firstByte = static_cast<uint8_t>(pattern[anchors.first]);
   const uint8_t secondByte = static_cast<uint8_t>(pattern[anchors.second]);
-  const __m128i firstSplat = _mm_set1_epi8(static_cast<char>(firstByte));
-  const __m128i secondSplat = _mm_set1_epi8(static_cast<char>(secondByte));
-
-  // Both bytes agree at the candidate positions set in the returned mask (bit k: window pos + k).
-  const auto candidatesAt = [&](size_t pos) {
-    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(firstColumn + pos));
-    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(secondColumn + pos));
-    return static_cast<uint32_t>(
-        _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, firstSplat), _mm_cmpeq_epi8(b, secondSplat))));
-  };
 
   size_t pos = 0;
   // Thirty-two windows at a time while every load stays inside the buffer: the last load ends at
   // pos + second + 32 <= last + n = length.
   for (; last >= 31 && pos <= last - 31; pos += 32) {
-    uint32_t candidates = candidatesAt(pos) | candidatesAt(pos + 16) << 16;
+    uint32_t candidates = CandidateMask(firstColumn + pos, secondColumn + pos, firstByte, secondByte) |
+                          CandidateMask(firstColumn + pos + 16, secondColumn + pos + 16, firstByte, secondByte) << 16;
     while (candidates != 0) {
       const size_t at = pos + static_cast<size_t>(__builtin_ctz(candidates));
       if (PatternMatchesAt(pattern, data + at)) return static_cast<int>(at);
