@@ -8,8 +8,10 @@ void WriteGlyphPixels(const GlyphFont* font, const GlyphCell* cell, uint8_t* des
                       uint32_t bytesPerPixel) noexcept {
   if (font == nullptr || font->sheet == nullptr || cell == nullptr || destination == nullptr) return;
   if (bytesPerPixel != 1 && bytesPerPixel != 4) return;
-  const uint32_t lead = cell->code & 0xFF;
-  const uint32_t trail = cell->code >> 8;
+  // Read the code once: a drain may write a cell outside the lock while a lookup reassigns it.
+  const uint32_t code = cell->code;
+  const uint32_t lead = code & 0xFF;
+  const uint32_t trail = code >> 8;
   // Codes outside the sheet never get a cell from a lookup; a cell written by hand is still checked.
   if (lead < 0x81 || lead > 0xFE || trail < 0x40 || trail > 0xFE) return;
   const uint32_t sheetRow = lead - 0x81;
