@@ -96,7 +96,8 @@ TEST(GlyphCacheLock, ConcurrentLookupsDrainsAndResetsKeepTheCacheConsistent) {
   std::vector<std::thread> threads;
   for (int t = 0; t < 3; ++t) {
     threads.emplace_back([&, t] {
-      for (uint32_t n = 0; n < 20000; ++n) {
+      // Keep looking up until the renderer and the reset have both had their turn at least once.
+      for (uint32_t n = 0; n < 20000 || ((drained == 0 || resets == 0) && n < 2000000); ++n) {
         const uint32_t at = (n * 7 + t * 5000) % 23940;
         const uint16_t code = GlyphCodeAtSheetCell(at / 190, at % 190);
         GlyphCoords coords;
