@@ -11,9 +11,8 @@ PACKAGES=(
   # host side: build, tests, benchmarks, fuzzers, references for differential tests
   cmake g++ clang libclang-rt-14-dev googletest libgtest-dev libbenchmark-dev
   libzydis-dev zlib1g-dev libgettextpo-dev
-  # where the kernel runs no 32-bit code (ia32 emulation off), Wine's 32-bit side runs under
-  # qemu's user-mode emulator, talking to the native 64-bit wineserver
-  qemu-user wine64
+  # the native 64-bit wineserver (the 32-bit side may run under qemu, see below)
+  wine64
 )
 
 SUDO=""
@@ -34,22 +33,28 @@ if [ ${#missing[@]} -gt 0 ]; then
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 fi
 
-# 32-bit Linux programs (Wine's 32-bit loader among them) need either the kernel's ia32
-# emulation or qemu-i386 registered for i386 ELF files through binfmt_misc.
-if ! /lib/ld-linux.so.2 --version >/dev/null 2>&1; then
+# 32-bit Linux programs (Wine's 32-bit loader among them) need the kernel's ia32 emulation. Where
+# it is switched off, qemu's user-mode emulator runs them, registered for i386 ELF files through
+# binfmt_misc. It must be qemu 8 or later: 7.2 searches its page table linearly on every mmap and
+# takes minutes to start one Wine process; the current one starts it in well under a second.
+if ! /lib/ld-linux.so.2 --version >/dev/null 2>&1 || [ -e /proc/sys/fs/binfmt_misc/qemu-i386 ]; then
+  if ! qemu-i386 --version 2>/dev/null | grep -qE 'version ([89]|[1-9][0-9])\.'; then
+    echo "setup: installing qemu-user from bookworm-backports (32-bit code runs under emulation here)"
+    if ! grep -rqs bookworm-backports /etc/apt/sources.list /etc/apt/sources.list.d/; then
+      echo "deb http://deb.debian.org/debian bookworm-backports main" | $SUDO tee /etc/apt/sources.list.d/backports.list >/dev/null
+    fi
+    $SUDO apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends -t bookworm-backports qemu-user >/dev/null
+  fi
   if [ ! -e /proc/sys/fs/binfmt_misc/register ]; then
     $SUDO mount -t binfmt_misc binfmt_misc /proc/sys/fs/binfmt_misc
   fi
-  if [ ! -e /proc/sys/fs/binfmt_misc/qemu-i386 ]; then
-    echo "setup: kernel runs no 32-bit code; registering qemu-i386 for i386 programs"
-    printf '%s' ':qemu-i386:M::\x7fELF\x01\x01\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00\x02\x00\x03\x00:\xff\xff\xff\xff\xff\xfe\xfe\x00\xff\xff\xff\xff\xff\xff\xff\xff\xfe\xff\xff\xff:/usr/bin/qemu-i386:F' |
-      $SUDO tee /proc/sys/fs/binfmt_misc/register >/dev/null
-  fi
+  # Registered afresh each time: the F flag pins the binary that was current at registration.
+  if [ -e /proc/sys/fs/binfmt_misc/qemu-i386 ]; then echo -1 | $SUDO tee /proc/sys/fs/binfmt_misc/qemu-i386 >/dev/null; fi
+  printf '%s' ':qemu-i386:M::\x7fELF\x01\x01\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00\x02\x00\x03\x00:\xff\xff\xff\xff\xff\xfe\xfe\x00\xff\xff\xff\xff\xff\xff\xff\xff\xfe\xff\xff\xff:/usr/bin/qemu-i386:F' |
+    $SUDO tee /proc/sys/fs/binfmt_misc/register >/dev/null
   /lib/ld-linux.so.2 --version >/dev/null 2>&1 || { echo "setup: cannot run 32-bit programs" >&2; exit 1; }
 fi
-# Under qemu, Wine needs the whole 32-bit address space reserved up front, or its fixed
-# mappings (the shared user data page among them) land elsewhere.
-export QEMU_RESERVED_VA=0xffff0000
 
 # Wine prefix: 32-bit, private to this checkout.
 export WINEPREFIX="$ROOT/build/wineprefix" WINEARCH=win32 WINEDEBUG=-all WINEDLLOVERRIDES="winedbg.exe=d;mscoree,mshtml="

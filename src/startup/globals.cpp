@@ -5,7 +5,9 @@
 FileIo g_spareFileIo;
 FileIo g_startupFileIo;
 QXCStringDict g_dictionary;
+TextureHasher g_textureHasher;
 FileIo g_graphicsFileIo;
+FontTextureKeys g_fontTextureKeys;
 HookRegistry g_hookRegistry;
 
 char ModuleFolder[260];

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,19 @@ class DictionaryBeside {
   std::string path_;
 };
 
+// First in this process: the attach of a real process happens once, and a later failed load
+// would keep what an earlier one read.
+TEST(DllMain, AttachWithoutADictionaryStillSucceedsAndStartUpGoesOn) {
+  DeleteFileA((OwnFolder() + "\\QX_Dat.d12").c_str());
+  EXPECT_EQ(DllMain(GetModuleHandleA(nullptr), DLL_PROCESS_ATTACH, nullptr), TRUE);
+  EXPECT_EQ(g_dictionary.Count(), 0u);
+  EXPECT_EQ(g_dictionary.FindEntryA("ID=00000001h"), nullptr);
+  // The later steps ran: the graphics entry points are detoured.
+  const auto* entry = reinterpret_cast<const uint8_t*>(GetProcAddress(GetModuleHandleA("d3d9.dll"), "Direct3DCreate9"));
+  ASSERT_NE(entry, nullptr);
+  EXPECT_EQ(entry[0], 0xE9);
+}
+
 TEST(DllMain, AttachLoadsTheDictionaryBesideTheModule) {
   std::vector<DictTextEntry> entries;
   for (unsigned i = 1; i <= 25; ++i) entries.push_back({DictKey(i), "译文" + std::to_string(i), "source"});
@@ -41,13 +55,6 @@ TEST(DllMain, AttachLoadsTheDictionaryBesideTheModule) {
   EXPECT_EQ(g_dictionary.Count(), 25u);
   EXPECT_STREQ(g_dictionary.FindEntryA("ID=00000019h")->chi, "译文25");
   EXPECT_STREQ(g_startupFileIo.LogFileName(), "");
-}
-
-TEST(DllMain, AttachWithoutADictionaryStillSucceeds) {
-  DeleteFileA((OwnFolder() + "\\QX_Dat.d12").c_str());
-  EXPECT_EQ(DllMain(GetModuleHandleA(nullptr), DLL_PROCESS_ATTACH, nullptr), TRUE);
-  EXPECT_EQ(g_dictionary.Count(), 0u);
-  EXPECT_EQ(g_dictionary.FindEntryA("ID=00000001h"), nullptr);
 }
 
 TEST(DllMain, OtherNotifications) {

@@ -1,0 +1,46 @@
+// String fetch: the game asks for string number n; the dictionary's entry "ID=%08Xh" supplies the
+// translation, written over the text the game produced.
+#include <windows.h>
+
+#include <cstdio>
+#include <cwchar>
+
+#include "gametext/game_text_handlers.h"
+#include "hooking/run_handler.h"
+#include "startup/globals.h"
+
+namespace {
+struct GameTextObject {
+  wchar_t* buffer;  // filled by the game's function, NUL-terminated
+};
+}  // namespace
+
+void __stdcall GameStringHandler(HookRecord* record, RegisterContext* context) {
+  RunHandler(record, context, [&](auto callOriginal) {
+    // 1. No object: nothing to translate.
+    if (context->ecx == 0) return;
+
+    // 2.-3. The dictionary entry of this string number, if any.
+    char key[1024];
+    std::snprintf(key, sizeof key, "ID=%08Xh", context->args[0]);
+    const StringEntry* entry = g_dictionary.FindEntryA(key);
+    if (entry == nullptr) return;
+
+    // 4. A translation needing as many UTF-16 units as the source text has bytes may not fit the
+    //    game's buffer: fetch the long substitute string instead, whose room it then gets.
+    const int needed = MultiByteToWideChar(CP_UTF8, 0, entry->chi, -1, nullptr, 0);
+    if (static_cast<uint32_t>(needed) >= entry->remarkLength) context->args[0] = SubstituteStringId;
+
+    // 5. The game's own fetch; translate only what it reports as fetched.
+    const uint32_t result = callOriginal();
+    auto* text = reinterpret_cast<GameTextObject*>(context->args[1]);
+    if ((result & 0xFF) != 1 || text == nullptr || text->buffer == nullptr) return;
+
+    // 6. The translation takes the game text's units plus its terminator. One that needs more is
+    //    left out, and the game's own text stays readable rather than being blanked.
+    const size_t length = std::wcslen(text->buffer);
+    if (needed <= 0 || static_cast<size_t>(needed) > length + 1) return;
+    std::wmemset(text->buffer, 0, length);
+    MultiByteToWideChar(CP_UTF8, 0, entry->chi, -1, text->buffer, static_cast<int>(length + 1));
+  });
+}

@@ -1,0 +1,27 @@
+// The frame every handler body runs in: the hooked function runs exactly once, whatever the body
+// does, and no exception ever unwinds into game code (it cannot: the game's frames have no unwind
+// information for ours). A body that throws before running the original still gets it run, so
+// the caller receives the game's own result.
+#pragma once
+#include "hooking/hook_record.h"
+
+template <typename Body>
+void RunHandler(HookRecord* record, RegisterContext* context, Body body) noexcept {
+  bool ran = false;
+  auto callOriginal = [&]() -> uint32_t {
+    ran = true;
+    return CallOriginal(record, context);
+  };
+  try {
+    body(callOriginal);
+  } catch (...) {
+  }
+  if (!ran) CallOriginal(record, context);
+}
+
+// Find-or-create the record of (target, handler) and install it: the one way every interception
+// is set up. False when no record could be made or the install failed.
+inline bool HookTarget(void* target, HookHandler handler, uint32_t argCount) {
+  HookRecord* record = FindOrCreateHookRecord(target, handler);
+  return record != nullptr && InstallHook(record, handler, target, argCount);
+}
