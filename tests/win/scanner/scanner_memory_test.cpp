@@ -174,14 +174,17 @@ TEST(ScannerMemory, FindsMatchesAcrossTheSeamOfTwoAllocations) {
 }
 
 TEST(ScannerMemory, SkipsNoAccessAndGuardPagesWithoutTouchingThem) {
-  // Pages: 0 read-write, 1 no-access, 2 guard, 3 read-write; each of 1-3 holds the run. The seam
-  // before page 3 must not reach back into the guard page.
+  // Pages: 0 read-write, 1 no-access, 2 guard, 3 read-write; each of 1-3 holds the run. No read
+  // may touch the guard page, not even to join page 3 to what lies before it.
   Pages pages(4);
   ASSERT_NE(pages.base(), nullptr);
   const ByteRun run(99, 16);
   for (size_t page = 1; page < 4; ++page) run.WriteTo(pages.base() + page * kPage + 40);
-  // A copy that would run from page 0 into the no-access page: its seam read must fail.
+  // The run's first half ends page 0 and its second half begins page 3: with the pages between
+  // skipped, the two halves are not adjacent memory and must not be joined into a match.
   run.WriteTo(pages.base() + kPage - 8);
+  memcpy(pages.base() + 3 * kPage, pages.base() + kPage, 8);
+  memset(pages.base() + kPage, 0x11, 8);
   DWORD oldProtect = 0;
   ASSERT_TRUE(VirtualProtect(pages.base() + kPage, kPage, PAGE_NOACCESS, &oldProtect));
   ASSERT_TRUE(VirtualProtect(pages.base() + 2 * kPage, kPage, PAGE_READWRITE | PAGE_GUARD, &oldProtect));
