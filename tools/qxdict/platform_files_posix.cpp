@@ -26,6 +26,10 @@ bool CreateTempFileBeside(const std::string& beside, std::string* tempPath) {
   name.push_back('\0');
   const int fd = ::mkstemp(name.data());
   if (fd < 0) return false;
+  // mkstemp makes the file private (0600); the finished file gets the usual mode instead.
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  ::fchmod(fd, 0666 & ~mask);
   ::close(fd);
   tempPath->assign(name.data());
   return true;

@@ -3,6 +3,8 @@
 
 #include <windows.h>
 
+#include <cstdlib>
+
 namespace {
 
 bool FileIdentity(const std::string& path, BY_HANDLE_FILE_INFORMATION* info) {
@@ -43,4 +45,18 @@ bool MoveFileIntoPlace(const std::string& from, const std::string& to, bool repl
 
 void RemoveFileQuietly(const std::string& path) { DeleteFileA(path.c_str()); }
 
-void PrepareConsole() { SetConsoleOutputCP(CP_UTF8); }
+namespace {
+
+UINT g_consoleCodePage = 0;
+
+// The console's code page outlives the process; the user's own is given back at exit.
+void RestoreConsole() { SetConsoleOutputCP(g_consoleCodePage); }
+
+}  // namespace
+
+void PrepareConsole() {
+  g_consoleCodePage = GetConsoleOutputCP();
+  if (g_consoleCodePage == 0 || g_consoleCodePage == CP_UTF8) return;  // no console, or already UTF-8
+  SetConsoleOutputCP(CP_UTF8);
+  std::atexit(RestoreConsole);
+}
