@@ -4,7 +4,6 @@
 #include <wchar.h>
 
 #include <algorithm>
-#include <cstring>
 #include <vector>
 
 namespace SignatureScanner {
@@ -22,42 +21,37 @@ bool IsScannable(const MEMORY_BASIC_INFORMATION& info) {
   return info.State == MEM_COMMIT && (info.Protect & (PAGE_NOACCESS | PAGE_GUARD)) == 0;
 }
 
-// One scan: the pattern, the read window and the match count it carries from page to page.
-//
-// Each page is read once, into the window right behind the last n - 1 bytes of the page before
-// it, and the window is searched as one: a match that crosses into the page (from the previous
-// page, or from the previous region when that one was scanned too) is met first, then the page's
-// own, so matches are counted in strictly ascending address order and none twice (every match
-// in a window ends in its new page). This finds what a separate seam read before each page
-// would, with one read per page instead of two.
+// One scan: the pattern, the window buffer and the match count it carries across windows.
 class MemoryScan {
  public:
   MemoryScan(HANDLE process, const Pattern& pattern, unsigned occurrence, uintptr_t start, uintptr_t end)
       : process_(process),
         pattern_(pattern),
         shifts_(BuildShiftTable(pattern)),
-        reach_(pattern.size() - 1),
         occurrence_(occurrence),
         start_(start),
         end_(end),
-        window_(reach_ + kPageSize) {}
+        buffer_(std::max<size_t>(kPageSize, 2 * pattern.size() - 2)) {}
 
   // Walks the regions from start to end; true once the wanted occurrence is met.
   bool Run(uintptr_t* address) {
     uintptr_t regionStart = start_;
+    bool previousTaken = false;
     while (regionStart < end_) {
       MEMORY_BASIC_INFORMATION info;
       if (VirtualQueryEx(process_, reinterpret_cast<LPCVOID>(regionStart), &info, sizeof(info)) == 0) return false;
+      const uintptr_t base = std::max(reinterpret_cast<uintptr_t>(info.BaseAddress), regionStart);
       uintptr_t regionEnd = reinterpret_cast<uintptr_t>(info.BaseAddress) + info.RegionSize;
       // A region ending at the very top of the address space wraps to 0 in 32 bits.
-      if (regionEnd > end_ || regionEnd < regionStart) regionEnd = end_;
+      if (regionEnd > end_ || regionEnd < base) regionEnd = end_;
       // Every step must move forward; a region that does not is a broken answer, not memory.
       if (regionEnd <= regionStart) return false;
       if (IsScannable(info)) {
-        if (ScanRegion(regionStart, regionEnd, address)) return true;
+        if (!previousTaken) readableFrom_ = base;
+        if (ScanRegion(base, regionEnd, address)) return true;
+        previousTaken = true;
       } else {
-        // Nothing is carried across skipped memory: no read ever touches it.
-        carried_ = 0;
+        previousTaken = false;
       }
       regionStart = regionEnd;
     }
@@ -65,41 +59,45 @@ class MemoryScan {
   }
 
  private:
-  // Page by page; an unaligned first address (only ever the start) begins with the rest of its
-  // page, and the last page stops at the region's (clipped) end.
+  // Page by page. Before each page the seam around its first byte is searched, so a match that
+  // crosses into the page (from the previous page or region) is counted before the page's own
+  // matches. An unaligned base starts with the rest of its page; its seam lies before the start
+  // and is empty.
+  //
+  // A seam reaches back only into memory that was itself taken, and forward only to the region's
+  // end (a match running on into the next region is met by that region's first seam). So no read
+  // ever touches a page that was skipped: a guard page just below a thread's committed stack
+  // would otherwise lose its guard, and the stack could no longer grow.
   bool ScanRegion(uintptr_t base, uintptr_t regionEnd, uintptr_t* address) {
+    const uintptr_t reach = pattern_.size() - 1;
     uintptr_t page = base;
     while (page < regionEnd) {
       const uintptr_t pageEnd = page + std::min(regionEnd - page, kPageSize - page % kPageSize);
-      if (ScanPage(page, pageEnd - page, address)) return true;
+      const uintptr_t seamBegin = page - std::min(reach, page - readableFrom_);
+      const uintptr_t seamEnd = page + std::min(reach, regionEnd - page);
+      if (SearchWindow(seamBegin, seamEnd, address)) return true;
+      if (SearchWindow(page, pageEnd, address)) return true;
       page = pageEnd;
     }
     return false;
   }
 
-  // A failed read skips the page (the memory changed or is unreadable) and the walk goes on;
-  // the next page then starts a fresh window, as a seam read into this page would have failed.
-  bool ScanPage(uintptr_t page, size_t length, uintptr_t* address) {
+  // Reads [begin, end) and counts every match in it, overlapping ones included. A failed read
+  // skips the window: the memory changed or is unreadable, and the walk goes on.
+  bool SearchWindow(uintptr_t begin, uintptr_t end, uintptr_t* address) {
+    const size_t length = end - begin;
+    if (length < pattern_.size()) return false;
     SIZE_T read = 0;
-    if (!ReadProcessMemory(process_, reinterpret_cast<LPCVOID>(page), window_.data() + carried_, length, &read) ||
+    if (!ReadProcessMemory(process_, reinterpret_cast<LPCVOID>(begin), buffer_.data(), length, &read) ||
         read != length) {
-      carried_ = 0;
       return false;
     }
-    const size_t windowLength = carried_ + length;
-    if (SearchWindow(page - carried_, windowLength, address)) return true;
-    carried_ = std::min(reach_, windowLength);
-    memmove(window_.data(), window_.data() + windowLength - carried_, carried_);
-    return false;
-  }
-
-  // Counts every match in the window, overlapping ones included.
-  bool SearchWindow(uintptr_t begin, size_t length, uintptr_t* address) {
     int from = 0;
     int offset = 0;
-    while (MatchPattern(pattern_, window_.data() + from, static_cast<int>(length) - from, shifts_, &offset)) {
-      if (++matches_ == occurrence_) {
-        *address = begin + static_cast<uintptr_t>(from + offset);
+    while (MatchPattern(pattern_, buffer_.data() + from, static_cast<int>(length) - from, shifts_, &offset)) {
+      const uintptr_t match = begin + static_cast<uintptr_t>(from + offset);
+      if (Count(match)) {
+        *address = match;
         return true;
       }
       from += offset + 1;
@@ -107,16 +105,28 @@ class MemoryScan {
     return false;
   }
 
+  // Windows are visited in ascending order of their first byte, so a match not above the last
+  // one counted was already counted. Only patterns longer than a page can be seen twice (by two
+  // seams), but the guard costs nothing and keeps the count exact for any length.
+  bool Count(uintptr_t match) {
+    if (counted_ && match <= lastCounted_) return false;
+    counted_ = true;
+    lastCounted_ = match;
+    return ++matches_ == occurrence_;
+  }
+
   HANDLE process_;
   const Pattern& pattern_;
   const std::array<int32_t, 256> shifts_;
-  const size_t reach_;  // n - 1: how far a match can reach back across a page boundary
   const unsigned occurrence_;
   const uintptr_t start_;
   const uintptr_t end_;
-  std::vector<uint8_t> window_;
-  size_t carried_ = 0;  // bytes of the previous page(s) kept in front of the next one
+  std::vector<uint8_t> buffer_;
+  // Where the unbroken run of taken regions that holds the current one begins.
+  uintptr_t readableFrom_ = 0;
   unsigned matches_ = 0;
+  bool counted_ = false;
+  uintptr_t lastCounted_ = 0;
 };
 
 }  // namespace
