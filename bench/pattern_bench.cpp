@@ -31,8 +31,9 @@ const NamedPattern kPatterns[] = {
     {"glyph_width", "55 8B EC 8B 45 08 85 C0 75 09 B8 FF FF 00 00 5D"},
     {"glyph_texcoord", "55 8B EC 8B 41 10 53 56 57 33 FF 85 C0 75 04 33"},
     {"wildcards", "55 8B EC ?? ?? 83 EC ?? 39 51 04 75 ?? 32 C0 8B"},
-    // Present thousands of times: the cost of frequent matches and restarts.
-    {"prologue", "55 8B EC 83 EC"},
+    // The frame prologue of GCC-built code, frequent in these DLLs: the cost of many matches
+    // and restarts.
+    {"prologue", "55 89 E5"},
 };
 
 uint32_t Le32(const std::vector<uint8_t>& file, size_t at) {
