@@ -3,6 +3,7 @@
 // nowhere else: a copy on the stack or in a constant would be a second, earlier match.
 #include <gtest/gtest.h>
 #include <windows.h>
+#include <psapi.h>
 
 #include <cstdio>
 #include <string>
@@ -292,12 +293,13 @@ TEST(ScannerMemory, FindSignatureFindsTheGameSignatures) {
 // Another process, started for the test and ended when it goes out of scope.
 class IdleProcess {
  public:
-  IdleProcess() {
+  // relativePath: the program, relative to this test program's folder.
+  explicit IdleProcess(const wchar_t* relativePath) {
     wchar_t path[MAX_PATH];
     const DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
     std::wstring command(path, length);
     command.resize(command.find_last_of(L'\\') + 1);
-    command += L"other_process.exe";
+    command += relativePath;
 
     SECURITY_ATTRIBUTES inherit = {sizeof(inherit), nullptr, TRUE};
     HANDLE childIn = nullptr;
@@ -346,28 +348,55 @@ class IdleProcess {
   HANDLE fromChild_ = nullptr;
 };
 
-TEST(ScannerMemory, FindSignatureNeedsTheGameModuleInTheSearchedProcess) {
-  IdleProcess child;
-  ASSERT_NE(child.handle(), nullptr);
-  void* remote = VirtualAllocEx(child.handle(), nullptr, kPage, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
-  ASSERT_NE(remote, nullptr);
-  const ByteRun run(4321, 16);
+// Plants the run in a fresh page high in the child's memory; returns its address there, or 0.
+uintptr_t PlantInChild(HANDLE child, const ByteRun& run) {
+  void* remote =
+      VirtualAllocEx(child, nullptr, kPage, MEM_RESERVE | MEM_COMMIT | MEM_TOP_DOWN, PAGE_READWRITE);
   uint8_t* local = static_cast<uint8_t*>(VirtualAlloc(nullptr, kPage, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
-  ASSERT_NE(local, nullptr);
-  run.WriteTo(local);
   SIZE_T written = 0;
-  ASSERT_TRUE(WriteProcessMemory(child.handle(), static_cast<uint8_t*>(remote) + 64, local, 16, &written));
-  VirtualFree(local, 0, MEM_RELEASE);
+  bool planted = false;
+  if (remote != nullptr && local != nullptr) {
+    run.WriteTo(local);
+    planted = WriteProcessMemory(child, static_cast<uint8_t*>(remote) + 64, local, run.length(), &written) &&
+              written == run.length();
+  }
+  if (local != nullptr) VirtualFree(local, 0, MEM_RELEASE);
+  return planted ? reinterpret_cast<uintptr_t>(remote) + 64 : 0;
+}
+
+TEST(ScannerMemory, FindSignatureNeedsTheGameModuleInTheSearchedProcess) {
+  IdleProcess child(L"other_process.exe");
+  ASSERT_NE(child.handle(), nullptr);
+  const ByteRun run(4321, 16);
+  const uintptr_t planted = PlantInChild(child.handle(), run);
+  ASSERT_NE(planted, 0u);
 
   // The child's memory is readable from here and holds the bytes...
   uintptr_t address = 0;
   EXPECT_TRUE(ScanMemory(child.handle(), run.Text().c_str(), 1, kAllocationGranularity, 0x7FFFFFFF, &address));
-  EXPECT_EQ(address, reinterpret_cast<uintptr_t>(remote) + 64);
+  EXPECT_EQ(address, planted);
   // ...but it is not the game, so there is nothing to search from.
   EXPECT_EQ(FindGameModule(child.handle()), nullptr);
   address = 1;
   EXPECT_FALSE(FindSignature(child.handle(), run.Text().c_str(), &address));
   EXPECT_EQ(address, 0u);
+}
+
+TEST(ScannerMemory, FindsTheGameModuleListedInCapitalsInAnotherProcess) {
+  IdleProcess child(L"capitals\\AC3LHD_32.EXE");
+  ASSERT_NE(child.handle(), nullptr);
+  const HMODULE module = FindGameModule(child.handle());
+  ASSERT_NE(module, nullptr);
+  wchar_t name[MAX_PATH] = {};
+  ASSERT_NE(GetModuleBaseNameW(child.handle(), module, name, MAX_PATH), 0u);
+  EXPECT_STREQ(name, L"AC3LHD_32.EXE") << "the case this test is about did not come through";
+
+  const ByteRun run(8765, 16);
+  const uintptr_t planted = PlantInChild(child.handle(), run);
+  ASSERT_GT(planted, reinterpret_cast<uintptr_t>(module));
+  uintptr_t address = 0;
+  EXPECT_TRUE(FindSignature(child.handle(), run.Text().c_str(), &address));
+  EXPECT_EQ(address, planted);
 }
 
 }  // namespace
