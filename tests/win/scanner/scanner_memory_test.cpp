@@ -1,6 +1,7 @@
 // The memory walk on this process's own memory (the program is named ac3lhd_32.exe) and on
-// helper processes started for it. The bytes searched for are generated into their place at run time and exist
-// nowhere else: a copy on the stack or in a constant would be a second, earlier match.
+// helper processes started for it. The bytes searched for are generated into their place at
+// run time and exist nowhere else: a copy on the stack or in a constant would be a second,
+// earlier match.
 #include <gtest/gtest.h>
 #include <windows.h>
 #include <psapi.h>
