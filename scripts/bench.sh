@@ -1,9 +1,26 @@
 #!/usr/bin/env bash
-# Builds the host benchmarks without sanitizers (build/bench) and runs them all, or those named.
-# Usage: scripts/bench.sh [name_bench ...]
+# Benchmarks. Host (Google Benchmark, build/bench without sanitizers): all, or those named.
+#   scripts/bench.sh [name_bench ...]
+# Wine-side timing programs (hook overhead, start-up, trampoline, signature scan):
+#   scripts/bench.sh --wine
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 "$ROOT/scripts/setup.sh"
+
+if [ "${1:-}" = "--wine" ]; then
+  "$ROOT/scripts/build.sh" >/dev/null
+  Xvfb :97 -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+  xvfb=$!
+  trap 'kill $xvfb 2>/dev/null || true' EXIT
+  export DISPLAY=:97
+  for program in bench/win/hook_overhead_timing.exe bench/win/startup/ac3lhd_32.exe \
+                 tests/win/detour_timing/detour_trampoline_timing.exe tests/win/scanner/timing/ac3lhd_32.exe; do
+    echo "== $program"
+    "$ROOT/scripts/wine-run" "$ROOT/build/win32/$program" || echo "(failed)"
+  done
+  exit 0
+fi
+
 cmake -S "$ROOT" -B "$ROOT/build/bench" -DCMAKE_BUILD_TYPE=Release -DQX_SANITIZE=OFF -DQX_BENCH=ON -DQX_TOOLS=OFF >/dev/null
 cmake --build "$ROOT/build/bench" -j "$(nproc)"
 names=("$@")
