@@ -32,6 +32,9 @@ cleanup() {
 trap cleanup EXIT
 sleep 1
 timeout 30 wineserver -p >/dev/null 2>&1 &
+# Start Wine's background services now, with nothing attached: started by the first test instead,
+# they would inherit its output pipe and keep ctest waiting for its end.
+timeout 300 "$ROOT/scripts/wine-run" cmd /c exit </dev/null >/dev/null 2>&1 || true
 
 echo "== Windows tests (Wine, DISPLAY=$DISPLAY)"
 (cd "$ROOT/build/win32" && ctest --output-on-failure --timeout 600) 2>&1 | tee "$LOGS/win32.log"
