@@ -30,7 +30,7 @@ cleanup() {
   kill "$XVFB_PID" >/dev/null 2>&1 || true
 }
 trap cleanup EXIT
-sleep 1
+for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$display" ] && break; sleep 0.2; done
 timeout 30 wineserver -p >/dev/null 2>&1 &
 # Start Wine's background services now, with nothing attached: started by the first test instead,
 # they would inherit its output pipe and keep ctest waiting for its end.

@@ -28,6 +28,7 @@ void __stdcall GameStringHandler(HookRecord* record, RegisterContext* context) {
 
     // 4. A translation needing as many UTF-16 units as the source text has bytes may not fit the
     //    game's buffer: fetch the long substitute string instead, whose room it then gets.
+    const uint32_t requested = context->args[0];
     const int needed = MultiByteToWideChar(CP_UTF8, 0, entry->chi, -1, nullptr, 0);
     if (static_cast<uint32_t>(needed) >= entry->remarkLength) context->args[0] = SubstituteStringId;
 
@@ -37,9 +38,16 @@ void __stdcall GameStringHandler(HookRecord* record, RegisterContext* context) {
     if ((result & 0xFF) != 1 || text == nullptr || text->buffer == nullptr) return;
 
     // 6. The translation takes the game text's units plus its terminator. One that needs more is
-    //    left out, and the game's own text stays readable rather than being blanked.
+    //    left out, and the game's own text stays readable rather than being blanked; if the
+    //    substitute string was fetched for room, the game fetches the string it asked for again.
     const size_t length = std::wcslen(text->buffer);
-    if (needed <= 0 || static_cast<size_t>(needed) > length + 1) return;
+    if (needed <= 0 || static_cast<size_t>(needed) > length + 1) {
+      if (context->args[0] != requested) {
+        context->args[0] = requested;
+        callOriginal();
+      }
+      return;
+    }
     std::wmemset(text->buffer, 0, length);
     MultiByteToWideChar(CP_UTF8, 0, entry->chi, -1, text->buffer, static_cast<int>(length + 1));
   });

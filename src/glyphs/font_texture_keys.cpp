@@ -23,8 +23,10 @@ const Entry* LowerBound(const Entry* begin, const Entry* end, uint32_t key) {
 
 }  // namespace
 
+// Graphics hooks may still run while the module's globals are destroyed at process exit: they
+// find an empty map rather than freed tables.
 FontTextureKeys::~FontTextureKeys() {
-  Table* table = current_.load();
+  Table* table = current_.exchange(nullptr);
   while (table != nullptr) {
     Table* older = table->superseded;
     delete[] table->entries;

@@ -39,6 +39,12 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE module, DWORD reason, LPVOID /*reserved
   }
   std::memcpy(ModuleFolder, moduleNarrow, sizeof ModuleFolder);
 
+  // Detoured game and graphics code jumps into this module from now on: a loader that frees it
+  // again (some do after an error of their own) must not unmap it under the game's feet.
+  HMODULE pinned = nullptr;
+  GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_PIN | GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS,
+                     reinterpret_cast<LPCWSTR>(&DllMain), &pinned);
+
   // Nothing may escape into the loader: an allocation failure during start-up leaves the
   // remaining steps undone and the game running without them.
   try {
