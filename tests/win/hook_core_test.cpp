@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "hooking/entry_stub.h"
+#include "graphics/graphics_bootstrap.h"
 #include "hooking/hook_record.h"
+#include "hooking/run_handler.h"
 
 // Targets with exactly known behaviour, and thunks that show what the caller sees in registers.
 extern "C" {
@@ -262,6 +264,32 @@ TEST(HookCore, HandlerWithAlignedLocalsOnAMisalignedStack) {
   Hook(add, AlignedLocals, 2);
   EXPECT_EQ(CallFromMisalignedStack(add, 20, 22), 42u);
   EXPECT_TRUE(g_alignedOk);
+}
+
+}  // namespace
+
+namespace {
+
+// Wine's own exports through full hooks (entry stub, handler, CallOriginal), from four threads.
+TEST(HookCore, KernelExportsThroughPassThroughHooksFromFourThreads) {
+  HMODULE kernel = GetModuleHandleA("kernel32.dll");
+  auto mulDiv = reinterpret_cast<int(WINAPI*)(int, int, int)>(reinterpret_cast<void*>(GetProcAddress(kernel, "MulDiv")));
+  auto length = reinterpret_cast<int(WINAPI*)(const char*)>(reinterpret_cast<void*>(GetProcAddress(kernel, "lstrlenA")));
+  ASSERT_TRUE(HookTarget(reinterpret_cast<void*>(mulDiv), PassThroughHandler, 3));
+  ASSERT_TRUE(HookTarget(reinterpret_cast<void*>(length), PassThroughHandler, 1));
+  EXPECT_EQ(*reinterpret_cast<const uint8_t*>(mulDiv), 0xE9);
+  std::atomic<int> wrong{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([&, t] {
+      for (int i = 1; i < 3000; ++i) {
+        if (mulDiv(i, t + 3, 2) != (i * (t + 3) + 1) / 2) ++wrong;
+        if (length("four threads") != 12) ++wrong;
+      }
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  EXPECT_EQ(wrong.load(), 0);
 }
 
 }  // namespace
