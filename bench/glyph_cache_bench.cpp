@@ -19,7 +19,7 @@ constexpr uint32_t kSheetCodes = 126 * 190;
 uint16_t NthCode(uint32_t n) { return GlyphCodeAtSheetCell(n % kSheetCodes / 190, n % 190); }
 
 void DropPending(GlyphFont* font) {
-  for (PendingGlyph* entry = font->pendingGlyphs.exchange(nullptr); entry != nullptr;) {
+  for (PendingGlyph* entry = TakePendingGlyphs(font); entry != nullptr;) {
     PendingGlyph* next = entry->next;
     delete entry;
     entry = next;

@@ -89,12 +89,24 @@ GlyphCell* LookupGlyph(GlyphFont* font, uint32_t code) noexcept {
   cell->code = normal;
   font->cells[normal] = cell;
 
+  // A cell still waiting in the list is written with the code it holds then: no second entry.
+  if (cell->queued) return cell;
   // Without its queue entry the cell stays cached but unwritten until a later miss reassigns it;
   // the caller keeps the game's own coordinates meanwhile.
   PendingGlyph* entry = new (std::nothrow) PendingGlyph{cell, font->pendingGlyphs};
   if (entry == nullptr) return nullptr;
   font->pendingGlyphs = entry;
+  cell->queued = true;
   return cell;
+}
+
+PendingGlyph* TakePendingGlyphs(GlyphFont* font) noexcept {
+  if (font == nullptr) return nullptr;
+  PendingGlyph* list = font->pendingGlyphs.exchange(nullptr);
+  for (PendingGlyph* entry = list; entry != nullptr; entry = entry->next) {
+    if (entry->cell != nullptr) entry->cell->queued = false;
+  }
+  return list;
 }
 
 GlyphCoords CoordsOfCell(const GlyphCell& cell) noexcept {
@@ -110,6 +122,7 @@ void ResetGlyphCache(GlyphFont* font) noexcept {
   // still be writing them, and they are handed out again at their own places.
   for (GlyphCell* cell : font->createdCells) {
     cell->newer = cell->older = nullptr;
+    cell->queued = false;
   }
   font->lruHead = font->lruTail = nullptr;
   PendingGlyph* entry = font->pendingGlyphs.exchange(nullptr);

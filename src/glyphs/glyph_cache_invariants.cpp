@@ -41,8 +41,14 @@ bool CheckGlyphCacheInvariants(const GlyphFont& font, std::string* why) {
   for (const GlyphCell* cell : font.cells) filed += cell != nullptr;
   if (filed != live.size()) return Fail(why, "cells table holds cells that are not in the list");
 
+  std::set<const GlyphCell*> pending;
   for (const PendingGlyph* entry = font.pendingGlyphs; entry != nullptr; entry = entry->next) {
     if (live.count(entry->cell) == 0) return Fail(why, "pending entry names a cell that is not live");
+    if (!pending.insert(entry->cell).second) return Fail(why, "a cell is queued twice");
+    if (!entry->cell->queued) return Fail(why, "pending cell not marked queued");
+  }
+  for (const GlyphCell* cell : font.createdCells) {
+    if (cell->queued && pending.count(cell) == 0) return Fail(why, "cell marked queued but not pending");
   }
   if (why != nullptr) why->clear();
   return true;

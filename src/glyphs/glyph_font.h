@@ -28,10 +28,13 @@ struct GlyphCell {
   float texBottom;
   GlyphCell* newer;  // toward lruHead; null at the head
   GlyphCell* older;  // toward lruTail; null at the tail
+  // In pendingGlyphs now. A cell is queued at most once until a writer takes the list, so the list
+  // never holds more entries than there are cells, even when nothing drains it.
+  bool queued;
 };
 
 // A cell whose pixels still have to be written into the atlas textures. The list runs newest first
-// and may name a cell twice; a writer writes whatever code the cell holds when it gets there.
+// and names a cell once; a writer writes whatever code the cell holds when it gets there.
 struct PendingGlyph {
   GlyphCell* cell;
   PendingGlyph* next;
@@ -110,6 +113,11 @@ uint16_t NormaliseGlyphCode(uint32_t code) noexcept;
 GlyphCell* LookupGlyph(GlyphFont* font, uint32_t code) noexcept;
 
 GlyphCoords CoordsOfCell(const GlyphCell& cell) noexcept;
+
+// The caller holds GlyphCacheLock. Detaches the whole pending list (newest first) and clears its
+// cells' queued marks; the caller writes the cells (outside the lock if it likes) and deletes the
+// entries. Every writer of the atlas takes the list this way.
+PendingGlyph* TakePendingGlyphs(GlyphFont* font) noexcept;
 
 // Copies the glyph of the cell's current code from the sheet: cellWidth x cellHeight pixels, rows
 // `pitch` bytes apart, 4 bytes per pixel as stored or 1 byte (the coverage) per pixel.

@@ -132,15 +132,16 @@ TEST(GlyphCache, FullAtlasEvictsTheLeastRecentlyUsed) {
   GlyphCell* oldest = font->cells[NthCode(0)];
   GlyphCell* secondOldest = font->cells[NthCode(1)];
   EXPECT_EQ(LookupGlyph(font.get(), NthCode(0)), oldest);
-  const size_t queued = Pending(*font).size();
+  EXPECT_EQ(Pending(*font).size(), 14449u);  // every cell once, the touched one not again
 
+  // A reassigned cell that still waits in the list keeps its one entry: the writer takes the code
+  // the cell holds when it gets there, and the list stays bounded when nothing drains it.
   GlyphCell* reused = LookupGlyph(font.get(), NthCode(14449));
   EXPECT_EQ(reused, secondOldest);
   EXPECT_EQ(reused->code, NthCode(14449));
   EXPECT_EQ(font->cells[NthCode(1)], nullptr);
   EXPECT_EQ(font->lruHead, reused);
-  EXPECT_EQ(Pending(*font).size(), queued + 1);
-  EXPECT_EQ(Pending(*font).front(), reused);
+  EXPECT_EQ(Pending(*font).size(), 14449u);
   ExpectConsistent(*font);
 
   // The evicted code comes back in a cell of its own, evicting the next least recently used.
@@ -149,6 +150,17 @@ TEST(GlyphCache, FullAtlasEvictsTheLeastRecentlyUsed) {
   EXPECT_EQ(back, third);
   EXPECT_NE(back, reused);
   EXPECT_EQ(font->cells[NthCode(2)], nullptr);
+  ExpectConsistent(*font);
+
+  // Once a writer took the list, the next reassignment is queued again.
+  for (PendingGlyph* entry = TakePendingGlyphs(font.get()); entry != nullptr;) {
+    PendingGlyph* next = entry->next;
+    delete entry;
+    entry = next;
+  }
+  GlyphCell* evicted = font->lruTail;
+  EXPECT_EQ(LookupGlyph(font.get(), NthCode(20000)), evicted);
+  EXPECT_EQ(Pending(*font), std::vector<const GlyphCell*>{evicted});
   ExpectConsistent(*font);
 }
 

@@ -109,7 +109,7 @@ TEST(GlyphCacheLock, ConcurrentLookupsDrainsAndResetsKeepTheCacheConsistent) {
   threads.emplace_back([&] {
     while (!stop) {
       PendingGlyph* list = nullptr;
-      if (GlyphCacheLockTry lock{}) list = font->pendingGlyphs.exchange(nullptr);
+      if (GlyphCacheLockTry lock{}) list = TakePendingGlyphs(font.get());
       while (list != nullptr) {
         PendingGlyph* next = list->next;
         if (list->cell != nullptr) {
