@@ -13,11 +13,7 @@ namespace {
 
 class QxdictCheckTest : public ::testing::Test {
  protected:
-  std::string Write(const std::string& name, const std::string& content) {
-    const std::string path = dir_.File(name);
-    WriteWholeFile(path, content);
-    return path;
-  }
+  std::string Write(const std::string& name, const std::string& content) { return dir_.Write(name, content); }
   std::string WriteEntries(const std::vector<DictTextEntry>& entries) {
     return Write("QX_Dat.d12", DictFileText(entries));
   }

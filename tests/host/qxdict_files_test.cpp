@@ -44,9 +44,7 @@ std::string AfterHeader(const std::string& content) { return content.substr(cont
 class QxdictFilesTest : public ::testing::Test {
  protected:
   std::string Write(const std::string& name, const std::vector<DictTextEntry>& entries) {
-    const std::string path = dir_.File(name);
-    WriteWholeFile(path, DictFileText(entries));
-    return path;
+    return dir_.Write(name, DictFileText(entries));
   }
   TempDir dir_;
 };

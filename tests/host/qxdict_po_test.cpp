@@ -14,11 +14,7 @@ namespace {
 
 class QxdictPoTest : public ::testing::Test {
  protected:
-  std::string Write(const std::string& name, const std::string& content) {
-    const std::string path = dir_.File(name);
-    WriteWholeFile(path, content);
-    return path;
-  }
+  std::string Write(const std::string& name, const std::string& content) { return dir_.Write(name, content); }
   TempDir dir_;
 };
 

@@ -66,6 +66,21 @@ TempDir::~TempDir() { RemoveTree(path_); }
 
 std::string TempDir::File(const std::string& name) const { return path_ + kSeparator + name; }
 
+std::string TempDir::Write(const std::string& name, const std::string& content) const {
+  const std::string path = File(name);
+  WriteWholeFile(path, content);
+  return path;
+}
+
+#ifdef _WIN32
+std::string ProgramFolder() {
+  char path[MAX_PATH];
+  const DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
+  const std::string full(path, length);
+  return full.substr(0, full.rfind('\\'));
+}
+#endif
+
 std::string ReadWholeFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::ostringstream content;

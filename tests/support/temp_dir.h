@@ -13,6 +13,8 @@ class TempDir {
   const std::string& path() const { return path_; }
   // path() + separator + name
   std::string File(const std::string& name) const;
+  // Writes a file of that name here and returns its path.
+  std::string Write(const std::string& name, const std::string& content) const;
 
  private:
   std::string path_;
@@ -20,3 +22,9 @@ class TempDir {
 
 std::string ReadWholeFile(const std::string& path);
 void WriteWholeFile(const std::string& path, const std::string& content);
+
+#ifdef _WIN32
+// The folder of the running program, without a trailing backslash (where the module and the game
+// files sit in the Windows tests).
+std::string ProgramFolder();
+#endif

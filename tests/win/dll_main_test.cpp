@@ -14,17 +14,10 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE module, DWORD reason, LPVOID reserved);
 
 namespace {
 
-std::string OwnFolder() {
-  char path[MAX_PATH];
-  GetModuleFileNameA(nullptr, path, MAX_PATH);
-  std::string folder = path;
-  return folder.substr(0, folder.rfind('\\'));
-}
-
 // The dictionary file next to this program for the duration of one test.
 class DictionaryBeside {
  public:
-  explicit DictionaryBeside(const std::string& content) : path_(OwnFolder() + "\\QX_Dat.d12") {
+  explicit DictionaryBeside(const std::string& content) : path_(ProgramFolder() + "\\QX_Dat.d12") {
     WriteWholeFile(path_, content);
   }
   ~DictionaryBeside() { DeleteFileA(path_.c_str()); }
@@ -36,7 +29,7 @@ class DictionaryBeside {
 // First in this process: the attach of a real process happens once, and a later failed load
 // would keep what an earlier one read.
 TEST(DllMain, AttachWithoutADictionaryStillSucceedsAndStartUpGoesOn) {
-  DeleteFileA((OwnFolder() + "\\QX_Dat.d12").c_str());
+  DeleteFileA((ProgramFolder() + "\\QX_Dat.d12").c_str());
   EXPECT_EQ(DllMain(GetModuleHandleA(nullptr), DLL_PROCESS_ATTACH, nullptr), TRUE);
   EXPECT_EQ(g_dictionary.Count(), 0u);
   EXPECT_EQ(g_dictionary.FindEntryA("ID=00000001h"), nullptr);
@@ -51,7 +44,7 @@ TEST(DllMain, AttachLoadsTheDictionaryBesideTheModule) {
   for (unsigned i = 1; i <= 25; ++i) entries.push_back({DictKey(i), "译文" + std::to_string(i), "source"});
   DictionaryBeside file(DictFileText(entries));
   EXPECT_EQ(DllMain(GetModuleHandleA(nullptr), DLL_PROCESS_ATTACH, nullptr), TRUE);
-  EXPECT_EQ(std::string(ModuleFolder), OwnFolder());
+  EXPECT_EQ(std::string(ModuleFolder), ProgramFolder());
   EXPECT_EQ(g_dictionary.Count(), 25u);
   EXPECT_STREQ(g_dictionary.FindEntryA("ID=00000019h")->chi, "译文25");
   EXPECT_STREQ(g_startupFileIo.LogFileName(), "");
@@ -65,7 +58,7 @@ TEST(DllMain, OtherNotifications) {
 
 TEST(DllMain, TheShippedDllAttachesNextToItsDictionary) {
   DictionaryBeside file(DictFileText({{DictKey(1), "一", "one"}}));
-  HMODULE module = LoadLibraryA((OwnFolder() + "\\qxloc.dll").c_str());
+  HMODULE module = LoadLibraryA((ProgramFolder() + "\\qxloc.dll").c_str());
   ASSERT_NE(module, nullptr) << GetLastError();
   // It exports nothing; it stays loaded, as it would in the game.
   EXPECT_EQ(GetProcAddress(module, "DllMain"), nullptr);

@@ -18,13 +18,6 @@ struct ToolRun {
   std::string out;
 };
 
-std::string OwnFolder() {
-  char path[MAX_PATH];
-  const DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
-  std::string folder(path, length);
-  return folder.substr(0, folder.find_last_of('\\'));
-}
-
 // Runs qxdict.exe (copied beside this program by the build) with its output going to a file.
 ToolRun RunQxdict(const TempDir& dir, const std::string& arguments) {
   const std::string outPath = dir.File("stdout.txt");
@@ -38,7 +31,7 @@ ToolRun RunQxdict(const TempDir& dir, const std::string& arguments) {
   startup.hStdOutput = out;
   startup.hStdError = out;
   PROCESS_INFORMATION process = {};
-  std::string commandLine = "\"" + OwnFolder() + "\\qxdict.exe\" " + arguments;
+  std::string commandLine = "\"" + ProgramFolder() + "\\qxdict.exe\" " + arguments;
   ToolRun run = {999, ""};
   if (CreateProcessA(nullptr, &commandLine[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process)) {
     WaitForSingleObject(process.hProcess, 120000);
