@@ -18,13 +18,7 @@ GlyphFont* FontWithCells(uint16_t cellWidth, uint16_t cellHeight) {
 constexpr uint32_t kSheetCodes = 126 * 190;
 uint16_t NthCode(uint32_t n) { return GlyphCodeAtSheetCell(n % kSheetCodes / 190, n % 190); }
 
-void DropPending(GlyphFont* font) {
-  for (PendingGlyph* entry = TakePendingGlyphs(font); entry != nullptr;) {
-    PendingGlyph* next = entry->next;
-    delete entry;
-    entry = next;
-  }
-}
+void DropPending(GlyphFont* font) { FreePendingGlyphs(TakePendingGlyphs(font)); }
 
 void BM_LookupGlyphHit(benchmark::State& state) {
   GlyphFont* font = FontWithCells(24, 24);
@@ -58,7 +52,7 @@ BENCHMARK(BM_LookupGlyphMissFreeCell);
 void BM_LookupGlyphEvict(benchmark::State& state) {
   GlyphFont* font = FontWithCells(24, 24);  // 14,449 places for 23,940 codes
   uint32_t n = 0;
-  for (; font->freeCells > 0; ++n) LookupGlyph(font, NthCode(n));
+  for (; font->cache.FreeCells() > 0; ++n) LookupGlyph(font, NthCode(n));
   for (auto _ : state) {
     benchmark::DoNotOptimize(LookupGlyph(font, NthCode(n)));
     if (++n % 16384 == 0) {

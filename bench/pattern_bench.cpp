@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "base/little_endian.h"
 #include "scanner/pattern.h"
 #include "text/file_helpers.h"
 
@@ -38,15 +39,15 @@ const NamedPattern kPatterns[] = {
 
 uint32_t Le32(const std::vector<uint8_t>& file, size_t at) {
   if (at + 4 > file.size()) return 0;
-  return file[at] | file[at + 1] << 8 | file[at + 2] << 16 | static_cast<uint32_t>(file[at + 3]) << 24;
+  return ReadLittleEndian32(&file[at]);
 }
 
 // Appends the raw bytes of a PE file's .text and .data sections.
 void AppendCodeAndData(const std::vector<uint8_t>& file, std::vector<uint8_t>* out) {
   const uint32_t pe = Le32(file, 0x3C);
   if (pe + 24 > file.size() || memcmp(file.data() + pe, "PE\0\0", 4) != 0) return;
-  const unsigned sections = file[pe + 6] | file[pe + 7] << 8;
-  const unsigned optionalSize = file[pe + 20] | file[pe + 21] << 8;
+  const unsigned sections = ReadLittleEndian16(&file[pe + 6]);
+  const unsigned optionalSize = ReadLittleEndian16(&file[pe + 20]);
   const size_t table = pe + 24 + optionalSize;
   for (unsigned i = 0; i < sections; ++i) {
     const size_t header = table + 40 * i;

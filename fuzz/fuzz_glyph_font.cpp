@@ -4,21 +4,22 @@
 #include <cstdint>
 #include <vector>
 
+#include "base/little_endian.h"
 #include "glyphs/glyph_font.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   GlyphFont* font = CreateGlyphFontFromBytes(data, size);
   if (font == nullptr) return 0;
-  std::vector<uint8_t> cellPixels(size_t{font->cellWidth} * font->cellHeight * 4);
+  const uint32_t cellWidth = font->sheet.CellWidth();
+  std::vector<uint8_t> cellPixels(size_t{cellWidth} * font->sheet.CellHeight() * 4);
   // The corners of the sheet and a few codes the input picks.
   uint32_t codes[] = {0x4081, 0xFE81, 0x40FE, 0xFEFE, 0x7F90, 'A', 0, 0xFFFF};
-  for (size_t i = 0; i < 16; i += 2) codes[i / 2] ^= data[i] | data[i + 1] << 8;
+  for (size_t i = 0; i < 16; i += 2) codes[i / 2] ^= ReadLittleEndian16(data + i);
   for (uint32_t code : codes) {
-    GlyphCell* cell = LookupGlyph(font, code);
+    const GlyphCell* cell = LookupGlyph(font, code);
     if (cell == nullptr) continue;
-    WriteGlyphPixels(font, cell, cellPixels.data(), static_cast<int32_t>(font->cellWidth * 4), 4);
-    WriteGlyphPixels(font, cell, font->atlasPixels + (cell->y * font->atlasWidth + cell->x),
-                     static_cast<int32_t>(font->atlasWidth), 1);
+    WriteGlyphPixels(font, cell, cellPixels.data(), static_cast<int32_t>(cellWidth * 4), 4);
+    font->atlas.WriteCell(font->sheet, *cell, 1);
   }
   FreeGlyphFont(font);
   return 0;

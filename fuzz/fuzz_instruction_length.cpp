@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "base/little_endian.h"
 #include "hooking/detour/instruction_length.h"
 #include "hooking/detour/trampoline_builder.h"
 
@@ -31,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (layout.trampolineBytes > capacity || layout.trampolineBytes < kJumpSize) abort();
     // The copy ends with the jump back to the first byte that was not displaced.
     const uint8_t* back = buffer.data() + layout.trampolineBytes - kJumpSize;
-    const uint32_t rel = back[1] | back[2] << 8 | back[3] << 16 | uint32_t{back[4]} << 24;
+    const uint32_t rel = ReadLittleEndian32(back + 1);
     const uint32_t from = 0x7FFE0000u + static_cast<uint32_t>(layout.trampolineBytes);
     if (back[0] != 0xE9 || from + rel != 0x00401000u + layout.displacedBytes) abort();
   }

@@ -9,15 +9,16 @@ ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
 if [ "${1:-}" = "--wine" ]; then
   "$ROOT/scripts/build.sh" >/dev/null
-  Xvfb :97 -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
-  xvfb=$!
-  trap 'kill $xvfb 2>/dev/null || true' EXIT
-  export DISPLAY=:97
-  for program in bench/win/hook_overhead_timing.exe bench/win/startup/ac3lhd_32.exe \
-                 tests/win/detour_timing/detour_trampoline_timing.exe tests/win/scanner/timing/ac3lhd_32.exe; do
-    echo "== $program"
-    "$ROOT/scripts/wine-run" "$ROOT/build/win32/$program" || echo "(failed)"
-  done
+  run_all() {
+    for program in bench/win/hook_overhead_timing.exe bench/win/startup/ac3lhd_32.exe \
+                   tests/win/detour_timing/detour_trampoline_timing.exe tests/win/scanner/timing/ac3lhd_32.exe; do
+      echo "== $program"
+      "$ROOT/scripts/wine-run" "$ROOT/build/win32/$program" || echo "(failed)"
+    done
+  }
+  export -f run_all
+  export ROOT
+  "$ROOT/scripts/with-wine.sh" bash -c run_all
   exit 0
 fi
 

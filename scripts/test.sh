@@ -17,27 +17,8 @@ echo "== host tests"
 [ "${PIPESTATUS[0]}" = 0 ] || failed=1
 
 # --- Windows tests under Wine -------------------------------------------------------------
-display=""
-for n in $(seq 90 199); do
-  if [ ! -e "/tmp/.X$n-lock" ] && [ ! -e "/tmp/.X11-unix/X$n" ]; then display=$n; break; fi
-done
-Xvfb ":$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
-XVFB_PID=$!
-export DISPLAY=":$display"
-export WINEPREFIX="$ROOT/build/wineprefix" WINEARCH=win32 WINEDEBUG=-all
-cleanup() {
-  timeout 30 wineserver -k >/dev/null 2>&1 || true
-  kill "$XVFB_PID" >/dev/null 2>&1 || true
-}
-trap cleanup EXIT
-for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$display" ] && break; sleep 0.2; done
-timeout 30 wineserver -p >/dev/null 2>&1 &
-# Start Wine's background services now, with nothing attached: started by the first test instead,
-# they would inherit its output pipe and keep ctest waiting for its end.
-timeout 300 "$ROOT/scripts/wine-run" cmd /c exit </dev/null >/dev/null 2>&1 || true
-
-echo "== Windows tests (Wine, DISPLAY=$DISPLAY)"
-(cd "$ROOT/build/win32" && ctest --output-on-failure --timeout 600) 2>&1 | tee "$LOGS/win32.log"
+echo "== Windows tests (Wine)"
+(cd "$ROOT/build/win32" && "$ROOT/scripts/with-wine.sh" ctest --output-on-failure --timeout 600) 2>&1 | tee "$LOGS/win32.log"
 [ "${PIPESTATUS[0]}" = 0 ] || failed=1
 
 # --- bounded fuzz runs ----------------------------------------------------------------------

@@ -9,7 +9,7 @@
 #include <cstring>
 
 #include "graphics/graphics_bootstrap.h"
-#include "hooking/run_handler.h"
+#include "hooking/hook_table.h"
 
 extern "C" uint32_t __stdcall BenchAdd(uint32_t a, uint32_t b);
 __asm__(
@@ -46,7 +46,8 @@ int main() {
   void* copy = VirtualAlloc(nullptr, 4096, MEM_COMMIT | MEM_RESERVE, PAGE_EXECUTE_READWRITE);
   std::memcpy(copy, reinterpret_cast<void*>(&BenchAdd), 32);
   const double direct = CyclesPerCall(reinterpret_cast<AddFn>(copy));
-  if (!HookTarget(copy, PassThroughHandler, 2)) {
+  static HookRegistry registry;
+  if (!HookTarget(registry, copy, PassThroughHandler, 2)) {
     std::printf("hook failed\n");
     return 1;
   }

@@ -14,9 +14,7 @@
 #include "glyphs/glyph_font.h"
 #include "glyphs/glyph_sheet_builder.h"
 #include "graphics/graphics_bootstrap.h"
-#include "hooking/run_handler.h"
 #include "scanner/signature_scanner.h"
-#include "startup/globals.h"
 #include "startup/startup.h"
 
 namespace {
@@ -58,11 +56,15 @@ int main() {
   std::printf("dictionary %.1f MB, glyph sheet %.1f MB\n", dictionary.size() / 1e6, sheet.size() / 1e6);
   GameFunctionAddress(GameFunction::kFetchString);  // the game's functions are part of this image
 
-  std::snprintf(ModuleFolder, sizeof ModuleFolder, "%s", folder.c_str());
-  const double load = Time([&] { g_dictionary.LoadFromTXTFileA((folder + "\\QX_Dat.d12").c_str()); });
-  const double font = Time([&] { LoadGlyphFont((folder + "\\QX_Dat.d02").c_str()); });
-  const double bootstrap = Time([] { RunGraphicsBootstrap(GetModuleHandleA(nullptr)); });
-  const double preload = Time([] { PreloadDictionaryGlyphs(); });
+  ModuleObjects& objects = Module();
+  GraphicsContext graphics{&objects.hookRegistry, &objects.fonts, &objects.glyphCacheLock,
+                           &objects.fontTextureKeys, &objects.textureHasher, {}};
+  std::snprintf(graphics.moduleFolder, sizeof graphics.moduleFolder, "%s", folder.c_str());
+  const double load = Time([&] { objects.dictionary.LoadFromTXTFileA((folder + "\\QX_Dat.d12").c_str()); });
+  const double font = Time([&] { objects.fonts.Add(LoadGlyphFont((folder + "\\QX_Dat.d02").c_str())); });
+  const double bootstrap = Time([&] { RunGraphicsBootstrap(graphics); });
+  const double preload =
+      Time([&] { PreloadDictionaryGlyphs(objects.dictionary, objects.fonts, objects.glyphCacheLock); });
   const double scan = Time([] {
     for (const char* signature : {"55 8B EC 33 D2 83 EC 30 39 51 04 75 08 32 C0 8B",
                                   "55 8B EC 8B 45 08 85 C0 75 09 B8 FF FF 00 00 5D",
@@ -71,7 +73,7 @@ int main() {
       SignatureScanner::FindSignature(GetCurrentProcess(), signature, &address);
     }
   });
-  std::printf("entries %u, font %s\n", g_dictionary.Count(), FontList ? "loaded" : "MISSING");
+  std::printf("entries %u, font %s\n", objects.dictionary.Count(), objects.fonts.First() ? "loaded" : "MISSING");
   std::printf("dictionary load  %9.1f ms\n", load);
   std::printf("font load        %9.1f ms\n", font);
   std::printf("bootstrap        %9.1f ms\n", bootstrap);

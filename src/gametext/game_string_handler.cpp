@@ -2,12 +2,11 @@
 // translation, written over the text the game produced.
 #include <windows.h>
 
-#include <cstdio>
 #include <cwchar>
 
-#include "gametext/game_text_handlers.h"
+#include "gametext/game_text_state.h"
 #include "hooking/run_handler.h"
-#include "startup/globals.h"
+#include "text/string_dict.h"
 
 namespace {
 struct GameTextObject {
@@ -17,27 +16,26 @@ struct GameTextObject {
 
 void __stdcall GameStringHandler(HookRecord* record, RegisterContext* context) {
   RunHandler(record, context, [&](auto callOriginal) {
-    // 1. No object: nothing to translate.
+    // No object: nothing to translate.
     if (context->ecx == 0) return;
 
-    // 2.-3. The dictionary entry of this string number, if any.
-    char key[1024];
-    std::snprintf(key, sizeof key, "ID=%08Xh", context->args[0]);
-    const StringEntry* entry = g_dictionary.FindEntryA(key);
+    // The dictionary entry of this string number ("ID=%08Xh"), if any.
+    const QXCStringDict* dictionary = GameText().dictionary;
+    const StringEntry* entry = dictionary != nullptr ? dictionary->FindStringNumber(context->args[0]) : nullptr;
     if (entry == nullptr) return;
 
-    // 4. A translation needing as many UTF-16 units as the source text has bytes may not fit the
+    // A translation needing as many UTF-16 units as the source text has bytes may not fit the
     //    game's buffer: fetch the long substitute string instead, whose room it then gets.
     const uint32_t requested = context->args[0];
     const int needed = MultiByteToWideChar(CP_UTF8, 0, entry->chi, -1, nullptr, 0);
     if (static_cast<uint32_t>(needed) >= entry->remarkLength) context->args[0] = SubstituteStringId;
 
-    // 5. The game's own fetch; translate only what it reports as fetched.
+    // The game's own fetch; translate only what it reports as fetched.
     const uint32_t result = callOriginal();
     auto* text = reinterpret_cast<GameTextObject*>(context->args[1]);
     if ((result & 0xFF) != 1 || text == nullptr || text->buffer == nullptr) return;
 
-    // 6. The translation takes the game text's units plus its terminator. One that needs more is
+    // The translation takes the game text's units plus its terminator. One that needs more is
     //    left out, and the game's own text stays readable rather than being blanked; if the
     //    substitute string was fetched for room, the game fetches the string it asked for again.
     const size_t length = std::wcslen(text->buffer);

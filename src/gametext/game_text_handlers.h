@@ -1,14 +1,29 @@
 // Handlers in front of the game's three text functions: string fetch, glyph width and glyph
-// texture coordinates. Installed by the start-up pass on the functions found by signature.
+// texture coordinates. InstallGameTextHooks finds the functions by signature and detours them.
 #pragma once
+#include <windows.h>
+
 #include "hooking/hook_record.h"
 
+class QXCStringDict;
+class FontList;
+class GlyphCacheLock;
+class HookRegistry;
+
 constexpr uint32_t SubstituteStringId = 381208;  // a string long enough to give a translation room
+
+// What the handlers read. Every object outlives the hooks (it lives until the process ends).
+struct GameTextContext {
+  const QXCStringDict* dictionary;
+  FontList* fonts;  // lookups use the first font
+  GlyphCacheLock* glyphLock;
+};
+
+// Keeps the context for the handlers, then finds each of the three functions in the game module of
+// `process` and detours it. A function whose signature is not found (or whose install fails) keeps
+// running unhooked; the others are still tried.
+void InstallGameTextHooks(const GameTextContext& context, HookRegistry& registry, HANDLE process);
 
 void __stdcall GameStringHandler(HookRecord* record, RegisterContext* context);
 void __stdcall GlyphWidthHandler(HookRecord* record, RegisterContext* context);
 void __stdcall GlyphTexCoordHandler(HookRecord* record, RegisterContext* context);
-
-// The glyph code of a UTF-16 unit in code page 936 (lead byte low, trail byte high), as the
-// start-up pre-load computes it; 0 bytes where the conversion yields fewer.
-uint16_t Cp936GlyphCode(wchar_t unit);

@@ -5,8 +5,9 @@
 
 #include <cstring>
 
-#include "gametext/game_text_handlers.h"
+#include "gametext/game_text_state.h"
 #include "glyphs/glyph_cache_lock.h"
+#include "glyphs/glyph_code.h"
 #include "hooking/run_handler.h"
 
 namespace {
@@ -17,15 +18,19 @@ constexpr uint32_t kAsciiTexCoordSubstitute = 0x31;  // '1'
 constexpr uint32_t kGbkTexCoordSubstitute = 0x4D;    // 'M'
 constexpr float kAsciiWidthFactor = 0.5f;
 
-// 0x21-0x7E without the at sign; the blank and '@' stay the game's.
-bool IsPrintableAscii(uint32_t c) { return c >= 0x21 && c <= 0x7E && c != 0x40; }
+// Printable ASCII without the at sign; the blank and '@' stay the game's.
+bool IsPrintableAscii(uint32_t c) { return HasAsciiPrivateGlyph(c) && c != 0x40; }
 
-// A character code page 936 writes as two bytes: lead 0x81-0xFE, trail 0x40-0xFE but not 0x7F.
-bool GbkBytes(wchar_t c, uint8_t* lead, uint8_t* trail) {
+// The glyph code of a character code page 936 writes as a double-byte character, or 0.
+uint16_t GbkGlyphCode(wchar_t c) {
   const uint16_t code = Cp936GlyphCode(c);
-  *lead = static_cast<uint8_t>(code & 0xFF);
-  *trail = static_cast<uint8_t>(code >> 8);
-  return *lead >= 0x81 && *lead <= 0xFE && *trail >= 0x40 && *trail <= 0xFE && *trail != 0x7F;
+  return IsGbkDoubleByte(LeadByteOf(code), TrailByteOf(code)) ? code : 0;
+}
+
+bool TryLookupCell(uint32_t code, GlyphCoords* cell) {
+  const GameTextContext& text = GameText();
+  return text.fonts != nullptr && text.glyphLock != nullptr &&
+         TryLookupGlyph(*text.glyphLock, text.fonts->First(), code, cell);
 }
 
 struct GameGlyphRecord {
@@ -44,19 +49,12 @@ void PointAtCell(uint32_t glyph, const GlyphCoords& cell, float widthFactor) {
 
 }  // namespace
 
-uint16_t Cp936GlyphCode(wchar_t unit) {
-  char out[4] = {0, 0, 0, 0};
-  WideCharToMultiByte(936, 0, &unit, 1, out, 4, nullptr, nullptr);
-  return static_cast<uint16_t>(static_cast<uint8_t>(out[0]) | static_cast<uint8_t>(out[1]) << 8);
-}
-
 void __stdcall GlyphWidthHandler(HookRecord* record, RegisterContext* context) {
   RunHandler(record, context, [&](auto callOriginal) {
     const wchar_t c = static_cast<wchar_t>(context->args[2] & 0xFFFF);
-    uint8_t lead, trail;
     if (IsPrintableAscii(c)) {
       context->args[2] = kAsciiWidthSubstitute;
-    } else if (GbkBytes(c, &lead, &trail)) {
+    } else if (GbkGlyphCode(c) != 0) {
       context->args[2] = kGbkWidthSubstitute;
     }
     callOriginal();
@@ -66,17 +64,16 @@ void __stdcall GlyphWidthHandler(HookRecord* record, RegisterContext* context) {
 void __stdcall GlyphTexCoordHandler(HookRecord* record, RegisterContext* context) {
   RunHandler(record, context, [&](auto callOriginal) {
     const wchar_t c = static_cast<wchar_t>(context->args[0] & 0xFFFF);
-    uint8_t lead, trail;
+    uint16_t gbk = 0;
     GlyphCoords cell;
     if (IsPrintableAscii(c)) {
       context->args[0] = kAsciiTexCoordSubstitute;
       const uint32_t glyph = callOriginal();
-      const uint32_t code = static_cast<uint32_t>(c) * 256 + 0x80AA;  // lead 0xAA, trail c + 0x80
-      if (TryLookupGlyph(nullptr, code, &cell) && glyph != 0) PointAtCell(glyph, cell, kAsciiWidthFactor);
-    } else if (GbkBytes(c, &lead, &trail)) {
+      if (TryLookupCell(AsciiPrivateGlyphCode(c), &cell) && glyph != 0) PointAtCell(glyph, cell, kAsciiWidthFactor);
+    } else if ((gbk = GbkGlyphCode(c)) != 0) {
       context->args[0] = kGbkTexCoordSubstitute;
       const uint32_t glyph = callOriginal();
-      if (TryLookupGlyph(nullptr, lead + 256u * trail, &cell) && glyph != 0) PointAtCell(glyph, cell, 0.0f);
+      if (TryLookupCell(gbk, &cell) && glyph != 0) PointAtCell(glyph, cell, 0.0f);
     } else {
       callOriginal();
     }

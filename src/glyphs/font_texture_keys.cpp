@@ -23,8 +23,8 @@ const Entry* LowerBound(const Entry* begin, const Entry* end, uint32_t key) {
 
 }  // namespace
 
-// Graphics hooks may still run while the module's globals are destroyed at process exit: they
-// find an empty map rather than freed tables.
+// The module's map lives until the process ends; one that is destroyed (in tests) is emptied
+// first, so a late reader finds no keys rather than freed tables.
 FontTextureKeys::~FontTextureKeys() {
   Table* table = current_.exchange(nullptr);
   while (table != nullptr) {

@@ -1,134 +1,132 @@
-// The least-recently-used glyph cache. A lookup is constant-time: the code indexes the cells table
-// directly and a move to the head or an eviction touches at most four links.
-#include <cstring>
+// A lookup is constant-time: the code indexes the cells table directly and a move to the head or
+// an eviction touches at most four links.
+#include "glyphs/glyph_cache.h"
+
 #include <new>
 
-#include "glyphs/glyph_font.h"
+#include "glyphs/glyph_code.h"
 
-namespace {
-
-void PushHead(GlyphFont& font, GlyphCell* cell) {
-  cell->newer = nullptr;
-  cell->older = font.lruHead;
-  if (font.lruHead != nullptr) font.lruHead->newer = cell;
-  font.lruHead = cell;
-  if (font.lruTail == nullptr) font.lruTail = cell;
+void FreePendingGlyphs(PendingGlyph* list) noexcept {
+  while (list != nullptr) {
+    PendingGlyph* next = list->next;
+    delete list;
+    list = next;
+  }
 }
 
-void Unlink(GlyphFont& font, GlyphCell* cell) {
+GlyphCoords CoordsOfCell(const GlyphCell& cell) noexcept { return cell; }
+
+GlyphCache::GlyphCache(uint32_t cellWidth, uint32_t cellHeight) noexcept
+    : cellWidth_(cellWidth),
+      cellHeight_(cellHeight),
+      columns_(cellWidth != 0 ? kAtlasWidth / cellWidth : 0),
+      cellCount_(cellHeight != 0 ? columns_ * (kAtlasHeight / cellHeight) : 0),
+      freeCells_(cellCount_ != 0 ? cellCount_ - 1 : 0) {}
+
+GlyphCache::~GlyphCache() {
+  FreePendingGlyphs(pending_.exchange(nullptr));
+  for (GlyphCell* cell : created_) delete cell;
+}
+
+void GlyphCache::PushHead(GlyphCell* cell) noexcept {
+  cell->newer = nullptr;
+  cell->older = head_;
+  if (head_ != nullptr) head_->newer = cell;
+  head_ = cell;
+  if (tail_ == nullptr) tail_ = cell;
+}
+
+void GlyphCache::Unlink(GlyphCell* cell) noexcept {
   if (cell->newer != nullptr) cell->newer->older = cell->older;
-  else font.lruHead = cell->older;
+  else head_ = cell->older;
   if (cell->older != nullptr) cell->older->newer = cell->newer;
-  else font.lruTail = cell->newer;
+  else tail_ = cell->newer;
   cell->newer = cell->older = nullptr;
 }
 
-void PlaceCell(const GlyphFont& font, GlyphCell* cell, uint32_t index) {
-  cell->x = static_cast<uint16_t>(index % font.atlasColumns * font.cellWidth);
-  cell->y = static_cast<uint16_t>(index / font.atlasColumns * font.cellHeight);
-  cell->texLeft = static_cast<float>(cell->x) / static_cast<float>(font.atlasWidth);
-  cell->texTop = static_cast<float>(cell->y) / static_cast<float>(font.atlasHeight);
-  cell->texRight = static_cast<float>(cell->x + font.cellWidth) / static_cast<float>(font.atlasWidth);
-  cell->texBottom = static_cast<float>(cell->y + font.cellHeight) / static_cast<float>(font.atlasHeight);
+void GlyphCache::PlaceCell(GlyphCell* cell, uint32_t index) const noexcept {
+  cell->x = static_cast<uint16_t>(index % columns_ * cellWidth_);
+  cell->y = static_cast<uint16_t>(index / columns_ * cellHeight_);
+  cell->texLeft = static_cast<float>(cell->x) / static_cast<float>(kAtlasWidth);
+  cell->texTop = static_cast<float>(cell->y) / static_cast<float>(kAtlasHeight);
+  cell->texRight = static_cast<float>(cell->x + cellWidth_) / static_cast<float>(kAtlasWidth);
+  cell->texBottom = static_cast<float>(cell->y + cellHeight_) / static_cast<float>(kAtlasHeight);
 }
 
-// The cell for atlas index freeCells: one kept from before a reset (it already sits there), or a new
-// one. Null when memory runs out; nothing has changed then.
-GlyphCell* TakeFreeCell(GlyphFont& font) {
-  const size_t handedOut = font.atlasCells - 1 - font.freeCells;
-  if (handedOut < font.createdCells.size()) return font.createdCells[handedOut];
+// The cell for atlas index freeCells_: one kept from before a reset (it already sits there), or a
+// new one. Null when memory runs out; nothing has changed then.
+GlyphCell* GlyphCache::TakeFreeCell() noexcept {
+  const size_t handedOut = cellCount_ - 1 - freeCells_;
+  if (handedOut < created_.size()) return created_[handedOut];
   GlyphCell* cell = new (std::nothrow) GlyphCell();
   if (cell == nullptr) return nullptr;
   try {
-    font.createdCells.push_back(cell);
+    created_.push_back(cell);
   } catch (...) {
     delete cell;
     return nullptr;
   }
-  PlaceCell(font, cell, font.freeCells);
+  PlaceCell(cell, freeCells_);
   return cell;
 }
 
-}  // namespace
-
-uint16_t NormaliseGlyphCode(uint32_t code) noexcept {
-  uint16_t normal = static_cast<uint16_t>(code);
-  if (normal >= 33 && normal <= 126) normal = static_cast<uint16_t>(((normal + 0x80) << 8) + 0xAA);
-  if ((normal & 0xFF) <= 0x81) normal = static_cast<uint16_t>((normal & 0xFF00) | 0x81);
-  if ((normal >> 8) <= 0x40) normal = static_cast<uint16_t>((normal & 0x00FF) | 0x4000);
-  return normal;
-}
-
-GlyphCell* LookupGlyph(GlyphFont* font, uint32_t code) noexcept {
-  if (font == nullptr) font = FontList;
-  if (font == nullptr) return nullptr;
+const GlyphCell* GlyphCache::Lookup(uint32_t code) noexcept {
+  if (cellCount_ == 0) return nullptr;
   const uint16_t normal = NormaliseGlyphCode(code);
-  // Lead or trail 0xFF would be sheet row 126 or column 190: past the sheet.
-  if ((normal & 0xFF) == 0xFF || (normal >> 8) == 0xFF) return nullptr;
+  SheetCell inSheet;
+  if (!SheetCellOf(normal, &inSheet)) return nullptr;  // lead or trail 0xFF: past the sheet
 
-  GlyphCell* cell = font->cells[normal];
+  GlyphCell* cell = cells_[normal];
   if (cell != nullptr) {
-    if (cell != font->lruHead) {
-      Unlink(*font, cell);
-      PushHead(*font, cell);
+    if (cell != head_) {
+      Unlink(cell);
+      PushHead(cell);
     }
     return cell;
   }
 
-  if (font->freeCells > 0) {
-    cell = TakeFreeCell(*font);
+  if (freeCells_ > 0) {
+    cell = TakeFreeCell();
     if (cell == nullptr) return nullptr;
-    --font->freeCells;
+    --freeCells_;
   } else {
-    cell = font->lruTail;
+    cell = tail_;
     if (cell == nullptr) return nullptr;
-    if (font->cells[cell->code] == cell) font->cells[cell->code] = nullptr;
-    Unlink(*font, cell);
+    if (cells_[cell->code] == cell) cells_[cell->code] = nullptr;
+    Unlink(cell);
   }
-  PushHead(*font, cell);
+  PushHead(cell);
   cell->code = normal;
-  font->cells[normal] = cell;
+  cells_[normal] = cell;
 
   // A cell still waiting in the list is written with the code it holds then: no second entry.
   if (cell->queued) return cell;
   // Without its queue entry the cell stays cached but unwritten until a later miss reassigns it;
   // the caller keeps the game's own coordinates meanwhile.
-  PendingGlyph* entry = new (std::nothrow) PendingGlyph{cell, font->pendingGlyphs};
+  PendingGlyph* entry = new (std::nothrow) PendingGlyph{cell, pending_.load(std::memory_order_relaxed)};
   if (entry == nullptr) return nullptr;
-  font->pendingGlyphs = entry;
+  pending_.store(entry, std::memory_order_release);
   cell->queued = true;
   return cell;
 }
 
-PendingGlyph* TakePendingGlyphs(GlyphFont* font) noexcept {
-  if (font == nullptr) return nullptr;
-  PendingGlyph* list = font->pendingGlyphs.exchange(nullptr);
+PendingGlyph* GlyphCache::TakePending() noexcept {
+  PendingGlyph* list = pending_.exchange(nullptr);
   for (PendingGlyph* entry = list; entry != nullptr; entry = entry->next) {
-    if (entry->cell != nullptr) entry->cell->queued = false;
+    if (entry->cell != nullptr) const_cast<GlyphCell*>(entry->cell)->queued = false;
   }
   return list;
 }
 
-GlyphCoords CoordsOfCell(const GlyphCell& cell) noexcept {
-  return GlyphCoords{cell.x, cell.y, cell.texLeft, cell.texTop, cell.texRight, cell.texBottom};
-}
-
-void ResetGlyphCache(GlyphFont* font) noexcept {
-  if (font == nullptr) return;
-  if (font->atlasPixels != nullptr) std::memset(font->atlasPixels, 0, kAtlasBytes);
-  font->freeCells = font->atlasCells - 1;
-  for (GlyphCell*& entry : font->cells) entry = nullptr;
-  // The cells leave the list but stay allocated: a drain that detached its list before the reset may
-  // still be writing them, and they are handed out again at their own places.
-  for (GlyphCell* cell : font->createdCells) {
+void GlyphCache::Reset() noexcept {
+  freeCells_ = cellCount_ != 0 ? cellCount_ - 1 : 0;
+  for (GlyphCell*& entry : cells_) entry = nullptr;
+  // The cells leave the list but stay allocated: a drain that detached its list before the reset
+  // may still be writing them, and they are handed out again at their own places.
+  for (GlyphCell* cell : created_) {
     cell->newer = cell->older = nullptr;
     cell->queued = false;
   }
-  font->lruHead = font->lruTail = nullptr;
-  PendingGlyph* entry = font->pendingGlyphs.exchange(nullptr);
-  while (entry != nullptr) {
-    PendingGlyph* next = entry->next;
-    delete entry;
-    entry = next;
-  }
+  head_ = tail_ = nullptr;
+  FreePendingGlyphs(pending_.exchange(nullptr));
 }

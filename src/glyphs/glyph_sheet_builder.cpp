@@ -1,21 +1,20 @@
 #include "glyphs/glyph_sheet_builder.h"
 
-#include "glyphs/glyph_font.h"
+#include "base/little_endian.h"
+#include "glyphs/glyph_sheet.h"
 
 std::vector<uint8_t> BuildGlyphFontFile(uint16_t width, uint16_t height, const SheetPixelFn& pixelAt) {
   std::vector<uint8_t> file(kSheetHeaderSize + size_t{4} * width * height, 0);
   file[2] = 2;
-  file[12] = static_cast<uint8_t>(width);
-  file[13] = static_cast<uint8_t>(width >> 8);
-  file[14] = static_cast<uint8_t>(height);
-  file[15] = static_cast<uint8_t>(height >> 8);
+  WriteLittleEndian16(&file[12], width);
+  WriteLittleEndian16(&file[14], height);
   file[16] = 32;
   file[17] = 8;
   for (uint32_t y = 0; y < height; ++y) {
     uint8_t* row = file.data() + kSheetHeaderSize + size_t{4} * (height - 1 - y) * width;
     for (uint32_t x = 0; x < width; ++x) {
       const uint32_t pixel = pixelAt(x, y);
-      for (int b = 0; b < 4; ++b) row[4 * x + b] = static_cast<uint8_t>(pixel >> (8 * b));
+      WriteLittleEndian32(row + 4 * x, pixel);
     }
   }
   return file;
@@ -28,11 +27,6 @@ std::vector<uint8_t> BuildGlyphFontFileFromCells(uint16_t cellWidth, uint16_t ce
   return BuildGlyphFontFile(width, height, [&](uint32_t x, uint32_t y) {
     return pixelOf(GlyphCodeAtSheetCell(y / cellHeight, x / cellWidth), y % cellHeight, x % cellWidth);
   });
-}
-
-uint16_t GlyphCodeAtSheetCell(uint32_t row, uint32_t column) {
-  const uint32_t trail = column < 63 ? column + 0x40 : column + 0x41;
-  return static_cast<uint16_t>((trail << 8) | (0x81 + row));
 }
 
 uint32_t SelfDescribingGlyphPixel(uint16_t code, uint32_t i, uint32_t j) {

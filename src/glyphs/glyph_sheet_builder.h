@@ -10,6 +10,8 @@
 #include <functional>
 #include <vector>
 
+#include "glyphs/glyph_code.h"
+
 // x and y count from the sheet's top-left corner.
 using SheetPixelFn = std::function<uint32_t(uint32_t x, uint32_t y)>;
 std::vector<uint8_t> BuildGlyphFontFile(uint16_t width, uint16_t height, const SheetPixelFn& pixelAt);
@@ -23,6 +25,3 @@ std::vector<uint8_t> BuildGlyphFontFileFromCells(uint16_t cellWidth, uint16_t ce
 // A pixel that tells where it came from: code in bytes 0-1, the row in byte 2, and in byte 3 (the
 // coverage) the column mixed with the code's lead byte, so a one-byte write is checkable too.
 uint32_t SelfDescribingGlyphPixel(uint16_t code, uint32_t i, uint32_t j);
-
-// The code whose glyph sits in sheet row `row` (lead byte 0x81 + row) and column `column`.
-uint16_t GlyphCodeAtSheetCell(uint32_t row, uint32_t column);

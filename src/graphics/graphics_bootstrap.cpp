@@ -2,18 +2,14 @@
 
 #include <GL/gl.h>
 
-#include <cstring>
-
-#include "glyphs/glyph_cache_lock.h"
-#include "hooking/run_handler.h"
-#include "startup/globals.h"
-
-char GraphicsModuleFolder[260];
+#include "hooking/hook_table.h"
 
 namespace {
 
-// The Direct3D creation entry points. Their own handlers arrive with the device-level work; until
-// then each is detoured to PassThroughHandler, so every row is installed and proven now.
+GraphicsContext g_graphics{};
+
+// The Direct3D creation entry points. Those whose device-level work has not arrived yet are
+// detoured to PassThroughHandler, so every row is installed and proven.
 struct EntryPointRow {
   const wchar_t* library;
   const char* entryPoint;
@@ -37,44 +33,32 @@ struct OpenGlRow {
   HookHandler handler;
 };
 
-void RecordGraphicsFolder(HINSTANCE module) {
-  char path[MAX_PATH] = {};
-  const DWORD length = GetModuleFileNameA(module, path, MAX_PATH);
-  char* cut = length > 0 && length < MAX_PATH ? std::strrchr(path, '\\') : nullptr;
-  if (cut != nullptr) *cut = '\0';
-  std::memcpy(GraphicsModuleFolder, path, sizeof GraphicsModuleFolder);
-  GraphicsModuleFolder[sizeof GraphicsModuleFolder - 1] = '\0';
-}
-
 }  // namespace
 
-void RunGraphicsBootstrap(HINSTANCE module) {
-  // 1.-3. Folder, lock (before any hook can fire on another thread), log name.
-  RecordGraphicsFolder(module);
-  CreateGlyphCacheLock();
-  g_graphicsFileIo.SetLogFileName("");
+const GraphicsContext& Graphics() { return g_graphics; }
 
-  // 4.-6. Each library is loaded once before its rows; a row whose library or entry point is
-  // missing is skipped and the others go on.
+void RunGraphicsBootstrap(const GraphicsContext& context) {
+  // Set before the first hook can fire on a game thread.
+  g_graphics = context;
+  HookRegistry& hooks = *context.hooks;
+
+  // Each library is loaded once, before its first row, and looked up again by name for every row:
+  // a library that failed to load simply yields no handle.
   const wchar_t* loaded = nullptr;
-  for (const EntryPointRow& row : kEntryPoints) {
-    if (loaded == nullptr || std::wcscmp(loaded, row.library) != 0) {
+  InstallHookRows(hooks, kEntryPoints, [&loaded](const EntryPointRow& row) -> void* {
+    if (loaded == nullptr || lstrcmpW(loaded, row.library) != 0) {
       LoadLibraryW(row.library);
       loaded = row.library;
     }
     HMODULE library = GetModuleHandleW(row.library);
-    if (library == nullptr) continue;
-    FARPROC entry = GetProcAddress(library, row.entryPoint);
-    if (entry == nullptr) continue;
-    HookTarget(reinterpret_cast<void*>(entry), row.handler, row.argCount);
-  }
+    return library != nullptr ? reinterpret_cast<void*>(GetProcAddress(library, row.entryPoint)) : nullptr;
+  });
 
-  // 7. OpenGL, in table order.
   const OpenGlRow openGl[] = {
       {reinterpret_cast<void*>(&glTexImage2D), 9, PassThroughHandler},
       {reinterpret_cast<void*>(&glTexSubImage2D), 9, PassThroughHandler},
       {reinterpret_cast<void*>(&glBindTexture), 2, PassThroughHandler},
       {reinterpret_cast<void*>(&wglGetProcAddress), 1, PassThroughHandler},
   };
-  for (const OpenGlRow& row : openGl) HookTarget(row.function, row.handler, row.argCount);
+  InstallHookRows(hooks, openGl, [](const OpenGlRow& row) { return row.function; });
 }

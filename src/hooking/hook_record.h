@@ -1,12 +1,11 @@
-// Hook records: one per (target, handler) pair, on the heap, never moved and never freed, since
-// the detoured target jumps into the record's own entry stub for the rest of the process.
+// Hook records: one per (target, handler) pair, never moved and never freed, since the detoured
+// target jumps into the record's own entry stub for the rest of the process. Records live in
+// memory allocated for code (see executable_slots.h), never on the heap.
 #pragma once
-#include <windows.h>
-
 #include <cstddef>
 #include <cstdint>
-#include <map>
-#include <utility>
+
+#include "hooking/detour/detour_attach.h"
 
 struct HookRecord;
 struct RegisterContext;
@@ -15,7 +14,14 @@ struct RegisterContext;
 using HookHandler = void(__stdcall*)(HookRecord* record, RegisterContext* context);
 
 constexpr uint32_t kMaxHookArgCount = 16382;
-constexpr size_t kHookCodeAreaSize = 256;
+// The entry stub and the trampoline get the same room, the room the detour engine builds in.
+constexpr size_t kHookCodeAreaSize = kTrampolineSize;
+
+enum class HookState : uint32_t {
+  kNew = 0,
+  kInstalled,
+  kFailed,  // tried once and refused (or the patch failed): never tried again
+};
 
 struct HookRecord {
   uint32_t target;  // the hooked function's entry
@@ -23,6 +29,7 @@ struct HookRecord {
   uint32_t argCount;  // 32-bit stack arguments the hooked function takes and removes
   uint8_t entryStub[kHookCodeAreaSize];
   uint8_t trampoline[kHookCodeAreaSize];  // the displaced entry of the target, then a jump back
+  HookState state;  // written under the install lock
 };
 
 // The hooked thread's own stack as the entry stub left it (pushfd over pushad, below the return
@@ -45,38 +52,7 @@ static_assert(offsetof(HookRecord, entryStub) == 12, "the stub follows the three
 static_assert(offsetof(RegisterContext, eax) == 32, "pushad layout");
 static_assert(offsetof(RegisterContext, args) == 40, "arguments follow the return address");
 
-// Ordered map (target, handler) → record. Creation and installation are serialised by a lock:
-// two render threads installing the same method at once would otherwise both patch the target,
-// and the second would copy the first's jump as the "original" code.
-class HookRegistry {
- public:
-  HookRegistry();
-  ~HookRegistry();
-  HookRegistry(const HookRegistry&) = delete;
-  HookRegistry& operator=(const HookRegistry&) = delete;
-
-  HookRecord* FindOrCreate(uint32_t target, HookHandler handler);
-  size_t Size() const { return records_.size(); }
-
-  void Lock() { EnterCriticalSection(&lock_); }
-  void Unlock() { LeaveCriticalSection(&lock_); }
-
- private:
-  std::map<std::pair<uint32_t, uint32_t>, HookRecord*> records_;
-  CRITICAL_SECTION lock_;
-};
-
-extern HookRegistry g_hookRegistry;
-
-// The registered record of the pair, or a new zeroed one; null only when memory runs out.
-HookRecord* FindOrCreateHookRecord(void* target, HookHandler handler);
-
-// Writes the entry stub and detours the target to it. False for argCount > 16382, a null handler
-// or target, or a failed detour. A record is installed at most once: once its trampoline is no
-// longer zero, any later call returns true and changes nothing.
-bool InstallHook(HookRecord* record, HookHandler handler, void* target, uint32_t argCount);
-
-// From inside a handler only: runs the hooked code with the context's eax, ebx, ecx, edx, esi and
-// edi (not ebp, not the flags) and its argCount arguments, stores the result in the context's eax
-// slot and returns it. Nothing else the hooked code leaves in registers reaches the caller.
+// Runs the hooked code with the context's eax, ebx, ecx, edx, esi and edi (not ebp, not the flags)
+// and its argCount arguments, stores the result in the context's eax slot and returns it. Only from
+// inside a handler; nothing else the hooked code leaves in registers reaches the caller.
 extern "C" uint32_t CallOriginal(HookRecord* record, RegisterContext* context);

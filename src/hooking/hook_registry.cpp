@@ -1,35 +1,49 @@
-#include <cstring>
+#include "hooking/hook_registry.h"
+
 #include <new>
 
-#include "hooking/hook_record.h"
+namespace {
 
-HookRegistry::HookRegistry() { InitializeCriticalSection(&lock_); }
+class ExclusiveLock {
+ public:
+  explicit ExclusiveLock(SRWLOCK& lock) : lock_(lock) { AcquireSRWLockExclusive(&lock_); }
+  ~ExclusiveLock() { ReleaseSRWLockExclusive(&lock_); }
+  ExclusiveLock(const ExclusiveLock&) = delete;
+  ExclusiveLock& operator=(const ExclusiveLock&) = delete;
 
-// Records stay allocated: detoured code still jumps into them.
-HookRegistry::~HookRegistry() { DeleteCriticalSection(&lock_); }
+ private:
+  SRWLOCK& lock_;
+};
 
-HookRecord* HookRegistry::FindOrCreate(uint32_t target, HookHandler handler) {
-  const auto key = std::make_pair(target, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(handler)));
-  Lock();
-  HookRecord* record = nullptr;
+uint32_t AddressOf(const void* p) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p)); }
+
+}  // namespace
+
+HookRegistry::HookRegistry() noexcept : slots_(sizeof(HookRecord)) {}
+
+HookRecord* HookRegistry::FindOrCreate(void* target, HookHandler handler) noexcept {
+  const auto key = std::make_pair(AddressOf(target), AddressOf(reinterpret_cast<const void*>(handler)));
+  ExclusiveLock hold(lock_);
   try {
     const auto found = records_.find(key);
-    if (found != records_.end()) {
-      record = found->second;
-    } else {
-      record = new HookRecord();
-      DWORD previous;
-      VirtualProtect(record->entryStub, kHookCodeAreaSize, PAGE_EXECUTE_READWRITE, &previous);
-      VirtualProtect(record->trampoline, kHookCodeAreaSize, PAGE_EXECUTE_READWRITE, &previous);
-      records_.emplace(key, record);
-    }
+    if (found != records_.end()) return found->second;
+    void* slot = slots_.Take();
+    if (slot == nullptr) return nullptr;
+    // A slot that fails to be registered is lost, never handed out twice.
+    HookRecord* record = new (slot) HookRecord();
+    records_.emplace(key, record);
+    return record;
   } catch (const std::bad_alloc&) {
-    record = nullptr;  // the record (if allocated) leaks rather than risk a half-registered pair
+    return nullptr;
   }
-  Unlock();
-  return record;
 }
 
-HookRecord* FindOrCreateHookRecord(void* target, HookHandler handler) {
-  return g_hookRegistry.FindOrCreate(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(target)), handler);
+size_t HookRegistry::Size() const noexcept {
+  ExclusiveLock hold(lock_);
+  return records_.size();
+}
+
+bool HookRegistry::OwnsRecord(const HookRecord* record) const noexcept {
+  ExclusiveLock hold(lock_);
+  return slots_.Owns(record);
 }

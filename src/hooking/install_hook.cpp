@@ -1,30 +1,38 @@
+#include <windows.h>
+
 #include <cstring>
 
 #include "hooking/detour/detour_attach.h"
 #include "hooking/entry_stub.h"
-#include "hooking/hook_record.h"
+#include "hooking/hook_registry.h"
 
-bool InstallHook(HookRecord* record, HookHandler handler, void* target, uint32_t argCount) {
+namespace {
+// Patching code is a process-wide act, whichever registry a record came from.
+SRWLOCK g_installLock = SRWLOCK_INIT;
+
+uint32_t AddressOf(const void* p) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p)); }
+}  // namespace
+
+bool InstallHook(HookRecord* record, HookHandler handler, void* target, uint32_t argCount) noexcept {
   if (record == nullptr || argCount > kMaxHookArgCount || handler == nullptr || target == nullptr) return false;
 
-  g_hookRegistry.Lock();
-  uint32_t used;
-  std::memcpy(&used, record->trampoline, sizeof used);
-  if (used != 0) {  // installed before, successfully or not
-    g_hookRegistry.Unlock();
-    return true;
+  AcquireSRWLockExclusive(&g_installLock);
+  if (record->state == HookState::kNew) {
+    record->target = AddressOf(target);
+    record->handler = handler;
+    record->argCount = argCount;
+    std::memset(record->entryStub, 0, kHookCodeAreaSize);
+    std::memset(record->trampoline, 0, kHookCodeAreaSize);
+    WriteEntryStub(record->entryStub, AddressOf(record->entryStub), AddressOf(record),
+                   AddressOf(reinterpret_cast<const void*>(handler)), argCount);
+    FlushInstructionCache(GetCurrentProcess(), record->entryStub, kEntryStubWriteSize);
+    // The detour engine takes a buffer that begins with two NOPs as its empty trampoline.
+    record->trampoline[0] = 0x90;
+    record->trampoline[1] = 0x90;
+    record->state = AttachDetour(record->trampoline, target, record->entryStub) ? HookState::kInstalled
+                                                                                : HookState::kFailed;
   }
-  record->target = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(target));
-  record->handler = handler;
-  record->argCount = argCount;
-  std::memset(record->entryStub, 0, kHookCodeAreaSize);
-  std::memset(record->trampoline, 0, kHookCodeAreaSize);
-  WriteEntryStub(record->entryStub, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(record->entryStub)),
-                 static_cast<uint32_t>(reinterpret_cast<uintptr_t>(record)),
-                 static_cast<uint32_t>(reinterpret_cast<uintptr_t>(handler)), argCount);
-  record->trampoline[0] = 0x90;
-  record->trampoline[1] = 0x90;
-  const bool attached = AttachDetour(record->trampoline, target, record->entryStub);
-  g_hookRegistry.Unlock();
-  return attached;
+  const bool installed = record->state == HookState::kInstalled;
+  ReleaseSRWLockExclusive(&g_installLock);
+  return installed;
 }

@@ -18,10 +18,3 @@ void RunHandler(HookRecord* record, RegisterContext* context, Body body) noexcep
   }
   if (!ran) CallOriginal(record, context);
 }
-
-// Find-or-create the record of (target, handler) and install it: the one way every interception
-// is set up. False when no record could be made or the install failed.
-inline bool HookTarget(void* target, HookHandler handler, uint32_t argCount) {
-  HookRecord* record = FindOrCreateHookRecord(target, handler);
-  return record != nullptr && InstallHook(record, handler, target, argCount);
-}

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "base/memory_region.h"
+
 namespace SignatureScanner {
 
 namespace {
@@ -17,10 +19,6 @@ constexpr DWORD kMaxModuleNameChars = 4096;
 
 // Reserved, free, guard and no-access memory is never read. Guard pages matter most: touching
 // one would strip its guard and break the stack growth or detection built on it.
-bool IsScannable(const MEMORY_BASIC_INFORMATION& info) {
-  return info.State == MEM_COMMIT && (info.Protect & (PAGE_NOACCESS | PAGE_GUARD)) == 0;
-}
-
 // One scan: the pattern, the window buffer and the match count it carries across windows.
 class MemoryScan {
  public:
@@ -46,7 +44,7 @@ class MemoryScan {
       if (regionEnd > end_ || regionEnd < base) regionEnd = end_;
       // Every step must move forward; a region that does not is a broken answer, not memory.
       if (regionEnd <= regionStart) return false;
-      if (IsScannable(info)) {
+      if (IsReadableRegion(info)) {
         if (!previousTaken) readableFrom_ = base;
         if (ScanRegion(base, regionEnd, address)) return true;
         previousTaken = true;

@@ -6,33 +6,30 @@
 #include <memory>
 #include <new>
 
-#include "gametext/game_text_handlers.h"
-#include "glyphs/glyph_cache_lock.h"
-#include "startup/globals.h"
+#include "glyphs/glyph_code.h"
 #include "startup/startup.h"
 
 namespace {
 
-void PreloadText(const char* text, uint32_t length) {
+void PreloadText(const char* text, uint32_t length, GlyphFont* font, GlyphCacheLock& lock) {
   std::unique_ptr<wchar_t[]> units(new (std::nothrow) wchar_t[static_cast<size_t>(length) + 4]);
   if (!units) return;
   if (MultiByteToWideChar(CP_UTF8, 0, text, -1, units.get(), static_cast<int>(length + 4)) == 0) return;
   for (const wchar_t* unit = units.get(); *unit != 0; ++unit) {
     const uint16_t code = Cp936GlyphCode(*unit);
     // Game threads may already run: never wait for the lock, skip the character instead.
-    if (TryEnterGlyphCacheLock()) {
-      LookupGlyph(nullptr, code);
-      LeaveGlyphCacheLock();
-    }
+    if (GlyphCacheLockTry held{lock}) LookupGlyph(font, code);
   }
 }
 
 }  // namespace
 
-void PreloadDictionaryGlyphs() {
-  const StringEntry* entries = g_dictionary.Entries();
-  for (uint32_t i = 0; i < g_dictionary.Count(); ++i) {
-    PreloadText(entries[i].chi, entries[i].chiLength);
-    PreloadText(entries[i].remark, entries[i].remarkLength);
+void PreloadDictionaryGlyphs(const QXCStringDict& dictionary, FontList& fonts, GlyphCacheLock& lock) {
+  GlyphFont* font = fonts.First();
+  if (font == nullptr) return;
+  const StringEntry* entries = dictionary.Entries();
+  for (uint32_t i = 0; i < dictionary.Count(); ++i) {
+    PreloadText(entries[i].chi, entries[i].chiLength, font, lock);
+    PreloadText(entries[i].remark, entries[i].remarkLength, font, lock);
   }
 }

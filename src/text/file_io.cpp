@@ -5,7 +5,7 @@
 
 FileIo::FileIo()
     : logFileName_{},
-      buffer_(new (std::nothrow) uint8_t[kBufferCapacity]),
+      buffer_(nullptr),
       bufferCapacity_(kBufferCapacity),
       bufferFill_(0),
       open_(&CreateFileA),
@@ -14,8 +14,11 @@ FileIo::FileIo()
       read_(&ReadFile),
       seek_(&SetFilePointer),
       unusedSlot_(nullptr),
-      close_(&CloseHandle) {
-  if (buffer_ != nullptr) buffer_[0] = 0;
+      close_(&CloseHandle) {}
+
+uint8_t* FileIo::WorkBuffer() {
+  if (buffer_ == nullptr) buffer_ = new (std::nothrow) uint8_t[kBufferCapacity]();
+  return buffer_;
 }
 
 FileIo::~FileIo() { delete[] buffer_; }

@@ -1,6 +1,8 @@
 // FileIo: a small per-component object holding a log file name, a 1 MiB work buffer and the
 // file-operation slots. Nothing writes a log: the name is stored and nobody reads it. The
-// whole-file helpers are free functions and do not go through an instance.
+// whole-file helpers are free functions and do not go through an instance. The buffer is taken
+// only when a writer first asks for it: the module's instances never do, and a 32-bit game has
+// no megabytes to spare.
 #pragma once
 #include <windows.h>
 
@@ -19,12 +21,14 @@ class FileIo {
   int SetLogFileName(const char* name);
 
   const char* LogFileName() const { return logFileName_; }
-  const uint8_t* WorkBuffer() const { return buffer_; }
+  // The work buffer, allocated (1 MiB, zero-filled) at the first call; null when that fails.
+  uint8_t* WorkBuffer();
+  bool HasWorkBuffer() const { return buffer_ != nullptr; }
   uint32_t BufferCapacity() const { return bufferCapacity_; }
 
  private:
   char logFileName_[260];
-  uint8_t* buffer_;  // null when the allocation failed; construction still completes
+  uint8_t* buffer_;  // null until WorkBuffer() is first called
   uint32_t bufferCapacity_;
   uint32_t bufferFill_;
   decltype(&CreateFileA) open_;

@@ -54,6 +54,9 @@ class QXCStringDict {
 
   // Lookups (binary search over the ENG texts).
   const StringEntry* FindEntryA(const char* key) const;
+  // The entry of a game string number, keyed "ID=%08Xh": exactly FindEntryA's result for that key,
+  // sorted table or not, without formatting the key through a general-purpose formatter.
+  const StringEntry* FindStringNumber(uint32_t number) const;
   int32_t FindIndexA(const char* key) const;
   const StringEntry* FindEntryByCode(uint32_t code) const;
   int TranslateNextA(const char* piece, char* output, uint32_t outputSize);

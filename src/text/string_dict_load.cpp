@@ -4,6 +4,7 @@
 #include <memory>
 #include <new>
 
+#include "base/little_endian.h"
 #include "text/file_helpers.h"
 #include "text/string_dict.h"
 #include "text/string_dict_internal.h"
@@ -49,11 +50,6 @@ DictFormatError ParseBlock(const BlockKeywords& block, char** from, char* end, c
   *length = static_cast<uint32_t>(textLength);
   *from = endKeyword + 1;
   return DictFormatError::kNone;
-}
-
-uint32_t ReadLittleEndian32(const uint8_t* bytes) {
-  return static_cast<uint32_t>(bytes[0]) | static_cast<uint32_t>(bytes[1]) << 8 |
-         static_cast<uint32_t>(bytes[2]) << 16 | static_cast<uint32_t>(bytes[3]) << 24;
 }
 
 }  // namespace

@@ -1,13 +1,11 @@
 // QXCStringDict lookups: key normalisation, key order and the binary searches over the ENG texts.
 #include <cstring>
 
+#include "base/code_page_936.h"
 #include "text/string_dict.h"
 #include "text/string_dict_internal.h"
 
 namespace {
-
-bool IsGbkLead(unsigned char c) { return c >= 0x81 && c <= 0xFE; }
-bool IsGbkTrail(unsigned char c) { return (c >= 0x40 && c <= 0x7E) || (c >= 0x80 && c <= 0xFE); }
 
 // The key as the lookups see it: leading and trailing blanks (0x20 only) removed. Works on a
 // view rather than a trimmed copy, so a lookup allocates nothing.
@@ -133,6 +131,18 @@ const StringEntry* QXCStringDict::FindEntryA(const char* key) const {
   return found ? &entries_[index] : nullptr;
 }
 
+const StringEntry* QXCStringDict::FindStringNumber(uint32_t number) const {
+  if (entries_ == nullptr) return nullptr;
+  // "ID=" eight upper-case hex digits "h": no blanks, so FindEntryA's trimming would change nothing.
+  static const char kHexDigits[] = "0123456789ABCDEF";
+  char key[12] = {'I', 'D', '='};
+  for (int i = 0; i < 8; ++i) key[3 + i] = kHexDigits[(number >> (28 - 4 * i)) & 0xF];
+  key[11] = 'h';
+  bool found = false;
+  const int32_t index = SearchIndex(key, sizeof key, &found);
+  return found ? &entries_[index] : nullptr;
+}
+
 int32_t QXCStringDict::FindIndexA(const char* key) const {
   if (key == nullptr || entries_ == nullptr) return -1;
   const KeyView view = TrimmedView(key);
@@ -195,7 +205,7 @@ int QXCStringDict::TranslateNextA(const char* piece, char* output, uint32_t outp
   size_t stretch = 0;
   while (stretch < n) {
     const unsigned char c = static_cast<unsigned char>(chiCursor_[stretch]);
-    if (IsGbkLead(c) && IsGbkTrail(static_cast<unsigned char>(chiCursor_[stretch + 1]))) {
+    if (IsGbkDoubleByte(c, static_cast<unsigned char>(chiCursor_[stretch + 1]))) {
       stretch += 2;
     } else if (c == '\0') {
       break;

@@ -1,14 +1,7 @@
 #include "textures/texture_hasher.h"
 
+#include "base/little_endian.h"
 #include "textures/crc32_folding.h"
-
-namespace {
-
-uint32_t LoadLittleEndian32(const uint8_t* bytes) {
-  return bytes[0] | (uint32_t{bytes[1]} << 8) | (uint32_t{bytes[2]} << 16) | (uint32_t{bytes[3]} << 24);
-}
-
-}  // namespace
 
 TextureHasher::TextureHasher(bool allowCarrylessMultiply) noexcept {
   for (uint32_t n = 0; n < 256; ++n) {
@@ -30,8 +23,8 @@ uint32_t TextureHasher::Update(uint32_t c, const uint8_t* p, size_t length) cons
     length -= folded;
   }
   for (; length >= 8; p += 8, length -= 8) {
-    const uint32_t one = LoadLittleEndian32(p) ^ c;
-    const uint32_t two = LoadLittleEndian32(p + 4);
+    const uint32_t one = ReadLittleEndian32(p) ^ c;
+    const uint32_t two = ReadLittleEndian32(p + 4);
     c = table[7][one & 0xFF] ^ table[6][(one >> 8) & 0xFF] ^ table[5][(one >> 16) & 0xFF] ^ table[4][one >> 24] ^
         table[3][two & 0xFF] ^ table[2][(two >> 8) & 0xFF] ^ table[1][(two >> 16) & 0xFF] ^ table[0][two >> 24];
   }

@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "textures/readable_memory.h"
+#include "base/readable_memory.h"
 
 ProbeWindow ProbeWindowOf(uint32_t size, uint32_t pitch) noexcept {
   const uint64_t band = uint64_t{16} * pitch;

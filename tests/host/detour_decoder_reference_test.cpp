@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "base/little_endian.h"
 #include "hooking/detour/instruction_length.h"
 
 namespace {
@@ -49,10 +50,10 @@ class PeImage {
  private:
   uint32_t U32(size_t at) const {
     if (at + 4 > file_.size()) return 0;
-    return file_[at] | file_[at + 1] << 8 | file_[at + 2] << 16 | uint32_t{file_[at + 3]} << 24;
+    return ReadLittleEndian32(&file_[at]);
   }
   uint16_t U16(size_t at) const {
-    return at + 2 > file_.size() ? 0 : static_cast<uint16_t>(file_[at] | file_[at + 1] << 8);
+    return at + 2 > file_.size() ? 0 : ReadLittleEndian16(&file_[at]);
   }
   bool Parse() {
     if (file_.size() < 0x40 || U16(0) != 0x5A4D) return false;

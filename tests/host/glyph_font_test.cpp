@@ -25,40 +25,42 @@ void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
   WriteWholeFile(path, std::string(bytes.begin(), bytes.end()));
 }
 
-TEST(GlyphFontLoad, ValidFileBecomesHeadOfFontList) {
+TEST(GlyphFontLoad, ValidFileLoadsAndTheListPutsTheNewestFirst) {
   TempDir dir;
   const std::vector<uint8_t> file = SelfDescribingSheet(3, 2);
   WriteBytes(dir.File("QX_Dat.d02"), file);
 
+  FontList fonts;
   FontPtr first(LoadGlyphFont(dir.File("QX_Dat.d02").c_str()));
   ASSERT_NE(first, nullptr);
-  EXPECT_EQ(FontList, first.get());
+  fonts.Add(first.get());
+  EXPECT_EQ(fonts.First(), first.get());
   FontPtr second(LoadGlyphFont(dir.File("QX_Dat.d02").c_str()));
   ASSERT_NE(second, nullptr);
-  EXPECT_EQ(FontList, second.get());  // newest first
+  fonts.Add(second.get());
+  EXPECT_EQ(fonts.First(), second.get());  // newest first
   EXPECT_EQ(second->next, first.get());
+  fonts.Add(nullptr);
+  EXPECT_EQ(fonts.First(), second.get());
 
   const GlyphFont& font = *first;
-  EXPECT_EQ(std::memcmp(font.sheet, file.data(), file.size()), 0);
-  EXPECT_EQ(font.sheetSize, file.size());
+  ASSERT_EQ(font.sheet.FileSize(), file.size());
+  EXPECT_EQ(std::memcmp(font.sheet.Bytes(), file.data(), file.size()), 0);
   EXPECT_EQ(font.textureFormat, 0u);
-  EXPECT_TRUE(font.glTextureNames.empty());
-  EXPECT_EQ(font.atlasWidth, 2048u);
-  EXPECT_EQ(font.atlasHeight, 4096u);
-  EXPECT_EQ(font.cellWidth, 3u);
-  EXPECT_EQ(font.cellHeight, 2u);
-  EXPECT_EQ(font.freeCells, (2048u / 3) * (4096u / 2) - 1);
-  EXPECT_EQ(font.lruHead, nullptr);
-  EXPECT_EQ(font.pendingGlyphs, nullptr);
+  EXPECT_EQ(font.sheet.CellWidth(), 3u);
+  EXPECT_EQ(font.sheet.CellHeight(), 2u);
+  EXPECT_EQ(font.cache.FreeCells(), (2048u / 3) * (4096u / 2) - 1);
+  EXPECT_EQ(font.cache.MostRecent(), nullptr);
+  EXPECT_EQ(font.cache.PeekPending(), nullptr);
   const std::string path = dir.File("QX_Dat.d02");
   const std::wstring expectedPath(path.begin(), path.end());
   EXPECT_EQ(std::wstring(font.path), expectedPath);
-  ASSERT_NE(font.atlasPixels, nullptr);
-  EXPECT_EQ(font.atlasPixels[0], 0);
-  EXPECT_EQ(font.atlasPixels[kAtlasBytes - 1], 0);
+  ASSERT_NE(font.atlas.Pixels(), nullptr);
+  EXPECT_EQ(font.atlas.Pixels()[0], 0);
+  EXPECT_EQ(font.atlas.Pixels()[CpuAtlas::kBytes - 1], 0);
 
-  second.reset();
-  EXPECT_EQ(FontList, first.get());  // freeing unlinks
+  fonts.Remove(second.get());
+  EXPECT_EQ(fonts.First(), first.get());
 }
 
 TEST(GlyphFontLoad, RefusesWhatCannotHoldAWholeSheet) {
@@ -90,14 +92,12 @@ TEST(GlyphFontLoad, RefusesWhatCannotHoldAWholeSheet) {
     WriteBytes(dir.File("font"), c.file);
     EXPECT_EQ(LoadGlyphFont(dir.File("font").c_str()), nullptr);
   }
-  EXPECT_EQ(FontList, nullptr);
 
   WriteBytes(dir.File("empty"), {});
   EXPECT_EQ(LoadGlyphFont(dir.File("empty").c_str()), nullptr);
   EXPECT_EQ(LoadGlyphFont(dir.File("missing").c_str()), nullptr);
   EXPECT_EQ(LoadGlyphFont(dir.path().c_str()), nullptr);  // a folder
   EXPECT_EQ(LoadGlyphFont(nullptr), nullptr);
-  EXPECT_EQ(FontList, nullptr);
 
   // Exactly the size the header asks for, and more, are fine.
   FontPtr exact(CreateGlyphFontFromBytes(minimal.data(), minimal.size()));
@@ -116,10 +116,10 @@ TEST(GlyphFontGeometry, UnusedColumnsAndRowsBeyondTheGridAreIgnored) {
   });
   FontPtr font(CreateGlyphFontFromBytes(file.data(), file.size()));
   ASSERT_NE(font, nullptr);
-  EXPECT_EQ(font->cellWidth, 5u);
-  EXPECT_EQ(font->cellHeight, 4u);
-  EXPECT_EQ(font->atlasColumns, 409u);
-  EXPECT_EQ(font->freeCells, 409u * 1024 - 1);
+  EXPECT_EQ(font->sheet.CellWidth(), 5u);
+  EXPECT_EQ(font->sheet.CellHeight(), 4u);
+  EXPECT_EQ(font->cache.Columns(), 409u);
+  EXPECT_EQ(font->cache.FreeCells(), 409u * 1024 - 1);
 
   // Spot checks across the sheet, including its last row and column.
   for (uint16_t code : {0x4081, 0x7E81, 0x8081, 0xFE81, 0x40FE, 0xFEFE, 0xA1AA, 0x7FB0}) {

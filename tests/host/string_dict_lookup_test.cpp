@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <random>
 #include <string>
@@ -163,6 +164,45 @@ TEST(LookupIndex, LoadedAndEditedDictionariesAnswerAlike) {
       if (round % 2 == 0 && probe % 4 == 0) {
         ASSERT_NE(a, nullptr) << key;  // sorted: every key found
       }
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The string fetch's number lookup must agree with FindEntryA on the formatted key for every table,
+// including unsorted and duplicated ones, where the probe order decides what is found.
+TEST(FindStringNumber, AgreesWithFindEntryAOnEveryTable) {
+  std::mt19937 random(7);
+  std::vector<std::vector<DictTextEntry>> tables;
+  std::vector<DictTextEntry> sorted, shuffled, withOddKeys;
+  for (uint32_t n = 0; n < 300; n += 3) sorted.push_back({DictKey(n), "c" + std::to_string(n), "r"});
+  shuffled = sorted;
+  std::shuffle(shuffled.begin(), shuffled.end(), random);
+  withOddKeys = sorted;
+  withOddKeys.insert(withOddKeys.begin() + 10, {DictKey(30), "duplicate", "r"});
+  withOddKeys.insert(withOddKeys.begin() + 20, {"ID=0000003Ch ", "blank after", "r"});
+  withOddKeys.push_back({"ID=FFFFFFFFh", "last", "r"});
+  withOddKeys.push_back({"id=00000003h", "lower case", "r"});
+  tables = {sorted, shuffled, withOddKeys, {}};
+
+  for (const auto& entries : tables) {
+    QXCStringDict dict;
+    if (!entries.empty()) {
+      ASSERT_EQ(dict.LoadFromTXTStringA(DictEntriesText(entries).c_str()), entries.size());
+    }
+    for (uint32_t n : {0u, 1u, 3u, 30u, 60u, 297u, 298u, 0x10000u, 0xFFFFFFFFu, 0xABCDEF01u}) {
+      char key[16];
+      std::snprintf(key, sizeof key, "ID=%08Xh", n);
+      EXPECT_EQ(dict.FindStringNumber(n), dict.FindEntryA(key)) << key;
+    }
+    for (uint32_t i = 0; i < 2000; ++i) {
+      const uint32_t n = random() % 320;
+      char key[16];
+      std::snprintf(key, sizeof key, "ID=%08Xh", n);
+      ASSERT_EQ(dict.FindStringNumber(n), dict.FindEntryA(key)) << key;
     }
   }
 }

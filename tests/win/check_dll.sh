@@ -16,4 +16,6 @@ imports="$(sed -n 's/^\s*DLL Name: //p' <<< "$dump")"
 while read -r name; do
   grep -qiE "$allowed" <<< "$name" || fail "imports non-system DLL $name"
 done <<< "$imports"
-echo "ok: $(basename "$dll") exports nothing, imports: $(echo $imports)"
+# Shipped without debug sections (the symbols are kept in a file of their own beside the build).
+if grep -qE '^\s+[0-9]+\s+\.debug_' <<< "$(i686-w64-mingw32-objdump -h "$dll")"; then fail "debug sections shipped"; fi
+echo "ok: $(basename "$dll") exports nothing, imports: $(echo $imports), $(stat -c %s "$dll") bytes"

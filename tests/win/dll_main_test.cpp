@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "startup/globals.h"
+#include "startup/module_objects.h"
 #include "support/dict_text.h"
 #include "support/temp_dir.h"
 
@@ -31,8 +31,8 @@ class DictionaryBeside {
 TEST(DllMain, AttachWithoutADictionaryStillSucceedsAndStartUpGoesOn) {
   DeleteFileA((ProgramFolder() + "\\QX_Dat.d12").c_str());
   EXPECT_EQ(DllMain(GetModuleHandleA(nullptr), DLL_PROCESS_ATTACH, nullptr), TRUE);
-  EXPECT_EQ(g_dictionary.Count(), 0u);
-  EXPECT_EQ(g_dictionary.FindEntryA("ID=00000001h"), nullptr);
+  EXPECT_EQ(Module().dictionary.Count(), 0u);
+  EXPECT_EQ(Module().dictionary.FindEntryA("ID=00000001h"), nullptr);
   // The later steps ran: the graphics entry points are detoured.
   const auto* entry = reinterpret_cast<const uint8_t*>(GetProcAddress(GetModuleHandleA("d3d9.dll"), "Direct3DCreate9"));
   ASSERT_NE(entry, nullptr);
@@ -44,10 +44,14 @@ TEST(DllMain, AttachLoadsTheDictionaryBesideTheModule) {
   for (unsigned i = 1; i <= 25; ++i) entries.push_back({DictKey(i), "译文" + std::to_string(i), "source"});
   DictionaryBeside file(DictFileText(entries));
   EXPECT_EQ(DllMain(GetModuleHandleA(nullptr), DLL_PROCESS_ATTACH, nullptr), TRUE);
-  EXPECT_EQ(std::string(ModuleFolder), ProgramFolder());
-  EXPECT_EQ(g_dictionary.Count(), 25u);
-  EXPECT_STREQ(g_dictionary.FindEntryA("ID=00000019h")->chi, "译文25");
-  EXPECT_STREQ(g_startupFileIo.LogFileName(), "");
+  EXPECT_EQ(std::string(Module().moduleFolder), ProgramFolder());
+  EXPECT_EQ(Module().dictionary.Count(), 25u);
+  EXPECT_STREQ(Module().dictionary.FindEntryA("ID=00000019h")->chi, "译文25");
+  EXPECT_STREQ(Module().startupFileIo.LogFileName(), "");
+  // The module's file helpers never write, so they hold no buffers.
+  EXPECT_FALSE(Module().spareFileIo.HasWorkBuffer());
+  EXPECT_FALSE(Module().startupFileIo.HasWorkBuffer());
+  EXPECT_FALSE(Module().graphicsFileIo.HasWorkBuffer());
 }
 
 TEST(DllMain, OtherNotifications) {

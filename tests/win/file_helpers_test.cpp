@@ -84,6 +84,7 @@ TEST(FileHelpers, AnExceptionInAnOverrideIsAFailure) {
 TEST(FileIo, LogFileNameAndBuffer) {
   FileIo io;
   EXPECT_STREQ(io.LogFileName(), "");
+  EXPECT_FALSE(io.HasWorkBuffer());  // nothing is allocated until a writer asks
   ASSERT_NE(io.WorkBuffer(), nullptr);
   EXPECT_EQ(io.WorkBuffer()[0], 0);
   EXPECT_EQ(io.BufferCapacity(), 1048576u);

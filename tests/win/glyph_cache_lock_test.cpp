@@ -22,25 +22,20 @@ using FontPtr = std::unique_ptr<GlyphFont, FontDeleter>;
 
 // Cells of 344 x 1 pixels: 5 x 4096 atlas places, fewer than the sheet's 23,940 codes, so lookups of
 // every code evict. The pixels do not matter here.
-FontPtr InstallFont() {
+FontPtr MakeFont() {
   const std::vector<uint8_t> file = BuildGlyphFontFile(344 * 190, 126, [](uint32_t, uint32_t) { return 0u; });
-  GlyphFont* font = CreateGlyphFontFromBytes(file.data(), file.size());
-  if (font != nullptr) {
-    font->next = FontList;
-    FontList = font;
-  }
-  return FontPtr(font);
+  return FontPtr(CreateGlyphFontFromBytes(file.data(), file.size()));
 }
 
 // Holds the lock on a thread of its own until released.
 class LockHolder {
  public:
-  LockHolder() {
+  explicit LockHolder(GlyphCacheLock& lock) : lock_(lock) {
     thread_ = std::thread([this] {
-      EnterCriticalSection(&GlyphCacheLock);
+      while (!lock_.TryEnter()) Sleep(0);
       held_ = true;
       while (!release_) Sleep(1);
-      LeaveCriticalSection(&GlyphCacheLock);
+      lock_.Leave();
     });
     while (!held_) Sleep(1);
   }
@@ -50,46 +45,45 @@ class LockHolder {
   }
 
  private:
+  GlyphCacheLock& lock_;
   std::atomic<bool> held_{false}, release_{false};
   std::thread thread_;
 };
 
 TEST(GlyphCacheLock, TryLookupGlyphSkipsWhenBusyAndCopiesCoordinates) {
-  FontPtr font = InstallFont();
+  FontPtr font = MakeFont();
   ASSERT_NE(font, nullptr);
+  GlyphCacheLock lock;
   GlyphCoords coords{};
-  // Before the bootstrap created the lock, nothing touches the cache.
-  EXPECT_FALSE(TryLookupGlyph(nullptr, 'A', &coords));
-  EXPECT_EQ(font->pendingGlyphs, nullptr);
+  EXPECT_FALSE(TryLookupGlyph(lock, nullptr, 'A', &coords));  // no font: nothing to look up in
 
-  CreateGlyphCacheLock();
-  ASSERT_TRUE(TryLookupGlyph(nullptr, 'A', &coords));
+  ASSERT_TRUE(TryLookupGlyph(lock, font.get(), 'A', &coords));
   EXPECT_EQ(coords.x, 344 * 4);
   EXPECT_EQ(coords.y, 4095);
   EXPECT_FLOAT_EQ(coords.texLeft, 1376.0f / 2048);
   EXPECT_FLOAT_EQ(coords.texBottom, 1.0f);
 
   {
-    LockHolder other;
-    EXPECT_FALSE(TryLookupGlyph(nullptr, 'B', &coords));
-    EXPECT_FALSE(TryEnterGlyphCacheLock());
+    LockHolder other(lock);
+    EXPECT_FALSE(TryLookupGlyph(lock, font.get(), 'B', &coords));
+    EXPECT_FALSE(lock.TryEnter());
   }
-  EXPECT_EQ(font->cells[NormaliseGlyphCode('B')], nullptr);  // the busy lookup changed nothing
+  EXPECT_EQ(font->cache.Find(NormaliseGlyphCode('B')), nullptr);  // the busy lookup changed nothing
 
   // The lock is recursive: its owner looks up as usual.
-  ASSERT_TRUE(TryEnterGlyphCacheLock());
-  EXPECT_TRUE(TryLookupGlyph(nullptr, 'B', &coords));
-  LeaveGlyphCacheLock();
+  ASSERT_TRUE(lock.TryEnter());
+  EXPECT_TRUE(TryLookupGlyph(lock, font.get(), 'B', &coords));
+  lock.Leave();
   {
-    LockHolder other;  // and it was left as often as it was entered
+    LockHolder other(lock);  // and it was left as often as it was entered
   }
-  EXPECT_FALSE(TryLookupGlyph(nullptr, 0x40FF, &coords));  // outside the sheet
+  EXPECT_FALSE(TryLookupGlyph(lock, font.get(), 0x40FF, &coords));  // outside the sheet
 }
 
 TEST(GlyphCacheLock, ConcurrentLookupsDrainsAndResetsKeepTheCacheConsistent) {
-  FontPtr font = InstallFont();
+  FontPtr font = MakeFont();
   ASSERT_NE(font, nullptr);
-  CreateGlyphCacheLock();
+  GlyphCacheLock lock;
 
   std::atomic<bool> stop{false};
   std::atomic<int> hits{0}, drained{0}, resets{0};
@@ -101,7 +95,7 @@ TEST(GlyphCacheLock, ConcurrentLookupsDrainsAndResetsKeepTheCacheConsistent) {
         const uint32_t at = (n * 7 + t * 5000) % 23940;
         const uint16_t code = GlyphCodeAtSheetCell(at / 190, at % 190);
         GlyphCoords coords;
-        if (TryLookupGlyph(font.get(), code, &coords)) ++hits;
+        if (TryLookupGlyph(lock, font.get(), code, &coords)) ++hits;
       }
     });
   }
@@ -109,25 +103,19 @@ TEST(GlyphCacheLock, ConcurrentLookupsDrainsAndResetsKeepTheCacheConsistent) {
   threads.emplace_back([&] {
     while (!stop) {
       PendingGlyph* list = nullptr;
-      if (GlyphCacheLockTry lock{}) list = TakePendingGlyphs(font.get());
-      while (list != nullptr) {
-        PendingGlyph* next = list->next;
-        if (list->cell != nullptr) {
-          WriteGlyphPixels(font.get(), list->cell,
-                           font->atlasPixels + (list->cell->y * font->atlasWidth + list->cell->x) * 4,
-                           font->atlasWidth * 4, 4);
-        }
-        delete list;
-        list = next;
+      if (GlyphCacheLockTry held{lock}) list = TakePendingGlyphs(font.get());
+      for (PendingGlyph* entry = list; entry != nullptr; entry = entry->next) {
+        if (entry->cell != nullptr) font->atlas.WriteCell(font->sheet, *entry->cell, 4);
         ++drained;
       }
+      FreePendingGlyphs(list);
       Sleep(0);
     }
   });
   // A device creation now and then, under the lock.
   threads.emplace_back([&] {
     while (!stop) {
-      if (GlyphCacheLockTry lock{}) {
+      if (GlyphCacheLockTry held{lock}) {
         ResetGlyphCache(font.get());
         ++resets;
       }
@@ -140,7 +128,7 @@ TEST(GlyphCacheLock, ConcurrentLookupsDrainsAndResetsKeepTheCacheConsistent) {
   threads[4].join();
 
   std::string why;
-  EXPECT_TRUE(CheckGlyphCacheInvariants(*font, &why)) << why;
+  EXPECT_TRUE(font->cache.CheckInvariants(&why)) << why;
   EXPECT_GT(hits.load(), 0);
   EXPECT_GT(drained.load(), 0);
   EXPECT_GT(resets.load(), 0);

@@ -5,12 +5,13 @@
 
 #include <atomic>
 #include <cstring>
+#include <memory>
 #include <thread>
 #include <vector>
 
 #include "hooking/entry_stub.h"
 #include "graphics/graphics_bootstrap.h"
-#include "hooking/hook_record.h"
+#include "hooking/hook_table.h"
 #include "hooking/run_handler.h"
 
 // Targets with exactly known behaviour, and thunks that show what the caller sees in registers.
@@ -87,6 +88,12 @@ __asm__(
 
 namespace {
 
+// One registry for the whole program, as the module has one.
+HookRegistry& Registry() {
+  static HookRegistry registry;
+  return registry;
+}
+
 // Each test gets fresh targets: a record is installed once per process, so copy the target code
 // into executable memory per test and hook the copy.
 void* CopyOf(void* function, size_t size = 64) {
@@ -96,7 +103,7 @@ void* CopyOf(void* function, size_t size = 64) {
 }
 
 void* Hook(void* target, HookHandler handler, uint32_t argCount) {
-  HookRecord* record = FindOrCreateHookRecord(target, handler);
+  HookRecord* record = FindOrCreateHookRecord(Registry(), target, handler);
   EXPECT_NE(record, nullptr);
   EXPECT_TRUE(InstallHook(record, handler, target, argCount));
   return target;
@@ -123,7 +130,7 @@ void __stdcall SkipOriginal(HookRecord*, RegisterContext* context) { context->ea
 
 TEST(HookCore, EntryStubBytesAreExact) {
   void* target = CopyOf(reinterpret_cast<void*>(&TargetAdd));
-  HookRecord* record = FindOrCreateHookRecord(target, PassThrough);
+  HookRecord* record = FindOrCreateHookRecord(Registry(), target, PassThrough);
   ASSERT_TRUE(InstallHook(record, PassThrough, target, 2));
   const uint32_t stub = reinterpret_cast<uint32_t>(record->entryStub);
   const uint32_t handler = reinterpret_cast<uint32_t>(&PassThrough) - (stub + 13);
@@ -180,7 +187,7 @@ TEST(HookCore, EcxSlotReachesTheCalleeAndTheCallerButEdxNeverComesBack) {
 
 TEST(HookCore, ArgumentCountLimitsAndZeroArguments) {
   void* seven = CopyOf(reinterpret_cast<void*>(&TargetSeven));
-  HookRecord* record = FindOrCreateHookRecord(seven, PassThrough);
+  HookRecord* record = FindOrCreateHookRecord(Registry(), seven, PassThrough);
   EXPECT_FALSE(InstallHook(record, PassThrough, seven, 16383));
   EXPECT_FALSE(InstallHook(record, nullptr, seven, 0));
   EXPECT_FALSE(InstallHook(record, PassThrough, nullptr, 0));
@@ -189,15 +196,15 @@ TEST(HookCore, ArgumentCountLimitsAndZeroArguments) {
   EXPECT_EQ(reinterpret_cast<uint32_t(__stdcall*)()>(seven)(), 7u);
 
   void* other = CopyOf(reinterpret_cast<void*>(&TargetSeven));
-  HookRecord* big = FindOrCreateHookRecord(other, PassThrough);
+  HookRecord* big = FindOrCreateHookRecord(Registry(), other, PassThrough);
   EXPECT_TRUE(InstallHook(big, PassThrough, other, 16382));
   EXPECT_EQ(std::memcmp(big->entryStub + 15, "\xC2\xF8\xFF", 3), 0);
 }
 
 TEST(HookCore, ARecordIsInstalledAtMostOnce) {
   void* add = CopyOf(reinterpret_cast<void*>(&TargetAdd));
-  HookRecord* record = FindOrCreateHookRecord(add, DoubleFirstArgument);
-  EXPECT_EQ(FindOrCreateHookRecord(add, DoubleFirstArgument), record);
+  HookRecord* record = FindOrCreateHookRecord(Registry(), add, DoubleFirstArgument);
+  EXPECT_EQ(FindOrCreateHookRecord(Registry(), add, DoubleFirstArgument), record);
   ASSERT_TRUE(InstallHook(record, DoubleFirstArgument, add, 2));
   uint8_t before[2 * kHookCodeAreaSize];
   std::memcpy(before, record->entryStub, sizeof before);
@@ -205,13 +212,45 @@ TEST(HookCore, ARecordIsInstalledAtMostOnce) {
   EXPECT_EQ(std::memcmp(before, record->entryStub, sizeof before), 0);
   EXPECT_EQ(reinterpret_cast<uint32_t(__stdcall*)(uint32_t, uint32_t)>(add)(3, 4), 10u);
 
-  // A failed attach (an entry that returns before five bytes) also leaves the record used.
+  // A failed attach (an entry that returns before five bytes) also leaves the record used, and
+  // stays reported as failed: a later install neither retries nor claims success.
   uint8_t* tiny = static_cast<uint8_t*>(CopyOf(reinterpret_cast<void*>(&TargetSeven)));
   std::memcpy(tiny, "\x31\xC0\xC3", 3);  // xor eax, eax ; ret
-  HookRecord* failed = FindOrCreateHookRecord(tiny, PassThrough);
+  HookRecord* failed = FindOrCreateHookRecord(Registry(), tiny, PassThrough);
   EXPECT_FALSE(InstallHook(failed, PassThrough, tiny, 0));
-  EXPECT_TRUE(InstallHook(failed, PassThrough, tiny, 0));
+  EXPECT_FALSE(InstallHook(failed, PassThrough, tiny, 0));
+  EXPECT_EQ(failed->state, HookState::kFailed);
   EXPECT_EQ(tiny[0], 0x31);  // the target was left alone
+  EXPECT_FALSE(HookTarget(Registry(), tiny, PassThrough, 0));
+}
+
+bool IsExecutable(DWORD protect) {
+  return (protect & (PAGE_EXECUTE | PAGE_EXECUTE_READ | PAGE_EXECUTE_READWRITE | PAGE_EXECUTE_WRITECOPY)) != 0;
+}
+
+TEST(HookCore, RecordsLiveInCodeMemoryAndNoHeapPageBecomesExecutable) {
+  std::vector<std::unique_ptr<char[]>> neighbours;
+  std::vector<HookRecord*> records;
+  void* target = nullptr;
+  for (int i = 0; i < 300; ++i) {  // more than one block of slots
+    neighbours.emplace_back(new char[64]);
+    target = CopyOf(reinterpret_cast<void*>(&TargetSeven));
+    records.push_back(FindOrCreateHookRecord(Registry(), target, PassThrough));
+    ASSERT_NE(records.back(), nullptr);
+    EXPECT_TRUE(Registry().OwnsRecord(records.back()));
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(records.back()) % 16, 0u);
+  }
+  for (size_t i = 1; i < records.size(); ++i) EXPECT_NE(records[i], records[i - 1]);
+  ASSERT_TRUE(InstallHook(records.back(), PassThrough, target, 0));
+  EXPECT_EQ(reinterpret_cast<uint32_t(__stdcall*)()>(target)(), 7u);
+  for (const auto& neighbour : neighbours) {
+    MEMORY_BASIC_INFORMATION info;
+    ASSERT_NE(VirtualQuery(neighbour.get(), &info, sizeof info), 0u);
+    EXPECT_FALSE(IsExecutable(info.Protect)) << "heap page made executable";
+  }
+  MEMORY_BASIC_INFORMATION info;
+  ASSERT_NE(VirtualQuery(records.front()->entryStub, &info, sizeof info), 0u);
+  EXPECT_TRUE(IsExecutable(info.Protect));
 }
 
 // Recursion through the hook: the handler calls the hooked function itself.
@@ -275,8 +314,8 @@ TEST(HookCore, KernelExportsThroughPassThroughHooksFromFourThreads) {
   HMODULE kernel = GetModuleHandleA("kernel32.dll");
   auto mulDiv = reinterpret_cast<int(WINAPI*)(int, int, int)>(reinterpret_cast<void*>(GetProcAddress(kernel, "MulDiv")));
   auto length = reinterpret_cast<int(WINAPI*)(const char*)>(reinterpret_cast<void*>(GetProcAddress(kernel, "lstrlenA")));
-  ASSERT_TRUE(HookTarget(reinterpret_cast<void*>(mulDiv), PassThroughHandler, 3));
-  ASSERT_TRUE(HookTarget(reinterpret_cast<void*>(length), PassThroughHandler, 1));
+  ASSERT_TRUE(HookTarget(Registry(), reinterpret_cast<void*>(mulDiv), PassThroughHandler, 3));
+  ASSERT_TRUE(HookTarget(Registry(), reinterpret_cast<void*>(length), PassThroughHandler, 1));
   EXPECT_EQ(*reinterpret_cast<const uint8_t*>(mulDiv), 0xE9);
   std::atomic<int> wrong{0};
   std::vector<std::thread> threads;

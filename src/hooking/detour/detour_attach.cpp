@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "base/memory_region.h"
 #include "hooking/detour/code_patcher.h"
 #include "hooking/detour/trampoline_builder.h"
 
@@ -16,24 +17,6 @@ constexpr size_t kEntryWindow = 32;
 
 uint32_t AddressOf(const void* p) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p)); }
 
-bool IsReadable(const MEMORY_BASIC_INFORMATION& info) {
-  if (info.State != MEM_COMMIT || (info.Protect & (PAGE_GUARD | PAGE_NOACCESS))) return false;
-  return (info.Protect & (PAGE_READONLY | PAGE_READWRITE | PAGE_WRITECOPY | PAGE_EXECUTE_READ |
-                          PAGE_EXECUTE_READWRITE | PAGE_EXECUTE_WRITECOPY)) != 0;
-}
-
-// How many bytes from `at` on can be read, up to kEntryWindow: a tiny function at the very end of a
-// module's code must not make the decoder read an unmapped page.
-size_t ReadableBytesAt(const uint8_t* at) {
-  size_t readable = 0;
-  while (readable < kEntryWindow) {
-    MEMORY_BASIC_INFORMATION info;
-    if (VirtualQuery(at + readable, &info, sizeof info) == 0 || !IsReadable(info)) break;
-    readable = static_cast<const uint8_t*>(info.BaseAddress) + info.RegionSize - at;
-  }
-  return readable < kEntryWindow ? readable : kEntryWindow;
-}
-
 }  // namespace
 
 bool AttachDetour(void* trampoline, void* target, void* detour) {
@@ -44,7 +27,9 @@ bool AttachDetour(void* trampoline, void* target, void* detour) {
   // Build aside, addressed as the trampoline: a refusal then leaves the trampoline as it was.
   uint8_t copy[kTrampolineSize];
   const auto* entry = static_cast<const uint8_t*>(target);
-  const CodeSource source{entry, ReadableBytesAt(entry), AddressOf(target)};
+  // A tiny function at the very end of a module's code must not make the decoder read an unmapped
+  // page: the decoder sees only what the memory map says is readable.
+  const CodeSource source{entry, ReadableBytesAt(entry, kEntryWindow), AddressOf(target)};
   const CodeBuffer scratch{copy, kTrampolineSize, AddressOf(trampoline)};
   TrampolineLayout layout;
   if (!BuildTrampoline(source, scratch, &layout)) return false;

@@ -1,7 +1,7 @@
 #include <sys/uio.h>
 #include <unistd.h>
 
-#include "textures/readable_memory.h"
+#include "base/readable_memory.h"
 
 bool ReadOwnMemory(void* to, const void* from, size_t length) noexcept {
   iovec local{to, length};

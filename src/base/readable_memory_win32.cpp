@@ -1,6 +1,6 @@
 #include <windows.h>
 
-#include "textures/readable_memory.h"
+#include "base/readable_memory.h"
 
 bool ReadOwnMemory(void* to, const void* from, size_t length) noexcept {
   SIZE_T done = 0;

@@ -1,4 +1,4 @@
-#include "textures/readable_memory.h"
+#include "base/readable_memory.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -1,0 +1,35 @@
+// The game's three text functions have no exported names: they are found by their first bytes.
+#include "gametext/game_text_handlers.h"
+#include "gametext/game_text_state.h"
+#include "hooking/hook_table.h"
+#include "scanner/signature_scanner.h"
+
+namespace {
+
+struct GameHookRow {
+  const char* signature;
+  HookHandler handler;
+  uint32_t argCount;  // 32-bit stack arguments the game function takes and removes
+};
+
+const GameHookRow kGameHooks[] = {
+    {"55 8B EC 33 D2 83 EC 30 39 51 04 75 08 32 C0 8B", GameStringHandler, 2},
+    {"55 8B EC 8B 45 08 85 C0 75 09 B8 FF FF 00 00 5D", GlyphWidthHandler, 3},
+    {"55 8B EC 8B 41 10 53 56 57 33 FF 85 C0 75 04 33", GlyphTexCoordHandler, 2},
+};
+
+GameTextContext g_context{};
+
+}  // namespace
+
+const GameTextContext& GameText() { return g_context; }
+
+void InstallGameTextHooks(const GameTextContext& context, HookRegistry& registry, HANDLE process) {
+  // Set before the first hook can fire on a game thread.
+  g_context = context;
+  InstallHookRows(registry, kGameHooks, [process](const GameHookRow& row) -> void* {
+    uintptr_t address = 0;
+    return SignatureScanner::FindSignature(process, row.signature, &address) ? reinterpret_cast<void*>(address)
+                                                                              : nullptr;
+  });
+}

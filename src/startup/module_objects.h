@@ -1,0 +1,30 @@
+// The module's long-lived objects. Start-up is the one place that creates them and hands them to
+// the layers that use them; the layers never reach back here. They are constructed in the order
+// below before DllMain sees the process attach, and never destroyed: a handler may run on a game
+// thread until the very end of the process, and everything a handler reads lives that long.
+#pragma once
+#include <windows.h>
+
+#include "glyphs/font_texture_keys.h"
+#include "glyphs/glyph_cache_lock.h"
+#include "glyphs/glyph_font.h"
+#include "hooking/hook_registry.h"
+#include "text/file_io.h"
+#include "text/string_dict.h"
+#include "textures/texture_hasher.h"
+
+struct ModuleObjects {
+  FileIo spareFileIo;     // nobody uses it
+  FileIo startupFileIo;   // given an empty log name at start-up
+  QXCStringDict dictionary;
+  TextureHasher textureHasher;
+  FileIo graphicsFileIo;  // given an empty log name before the graphics hooks
+  FontTextureKeys fontTextureKeys;
+  HookRegistry hookRegistry;
+  FontList fonts;
+  GlyphCacheLock glyphCacheLock;
+  // The folder of the module's own file, 8-bit, without a trailing backslash.
+  char moduleFolder[MAX_PATH] = {};
+};
+
+ModuleObjects& Module();
