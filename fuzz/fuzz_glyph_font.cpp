@@ -19,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const GlyphCell* cell = LookupGlyph(font, code);
     if (cell == nullptr) continue;
     WriteGlyphPixels(font, cell, cellPixels.data(), static_cast<int32_t>(cellWidth * 4), 4);
-    font->atlas.WriteCell(font->sheet, *cell, 1);
+    font->atlas.WriteCell(font->sheet, *cell);
   }
   FreeGlyphFont(font);
   return 0;

@@ -2,14 +2,15 @@
 
 #include <GL/gl.h>
 
+#include "graphics/d3d9/d3d9_handlers.h"
 #include "hooking/hook_table.h"
 
 namespace {
 
 GraphicsContext g_graphics{};
 
-// The Direct3D creation entry points. Those whose device-level work has not arrived yet are
-// detoured to PassThroughHandler, so every row is installed and proven.
+// The Direct3D creation entry points. Direct3D 10 and 10.1 are detoured but only passed through;
+// those whose device-level work has not arrived yet are passed through too.
 struct EntryPointRow {
   const wchar_t* library;
   const char* entryPoint;
@@ -18,8 +19,8 @@ struct EntryPointRow {
 };
 
 const EntryPointRow kEntryPoints[] = {
-    {L"d3d9.dll", "Direct3DCreate9", 1, PassThroughHandler},
-    {L"d3d9.dll", "Direct3DCreate9Ex", 2, PassThroughHandler},
+    {L"d3d9.dll", "Direct3DCreate9", 1, Direct3DCreate9Handler},
+    {L"d3d9.dll", "Direct3DCreate9Ex", 2, Direct3DCreate9ExHandler},
     {L"d3d10.dll", "D3D10CreateDeviceAndSwapChain", 8, PassThroughHandler},
     {L"d3d10_1.dll", "D3D10CreateDeviceAndSwapChain1", 9, PassThroughHandler},
     {L"d3d11.dll", "D3D11CreateDevice", 10, PassThroughHandler},

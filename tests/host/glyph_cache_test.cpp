@@ -85,7 +85,7 @@ TEST(GlyphCache, FirstCellIsBottomRightWithItsTextureCoordinates) {
   EXPECT_EQ(Pending(cache), std::vector<const GlyphCell*>{cell});
 
   // The cell's pixels land where its coordinates point.
-  font->atlas.WriteCell(font->sheet, *cell, 4);
+  font->atlas.WriteCell(font->sheet, *cell);
   uint32_t corner;
   std::memcpy(&corner, font->atlas.Pixels() + ((4056 + 23) * 2048 + 2016 + 23) * 4, 4);
   EXPECT_EQ(corner, SelfDescribingGlyphPixel(0xC1AA, 23, 23));

@@ -105,7 +105,7 @@ TEST(GlyphCacheLock, ConcurrentLookupsDrainsAndResetsKeepTheCacheConsistent) {
       PendingGlyph* list = nullptr;
       if (GlyphCacheLockTry held{lock}) list = TakePendingGlyphs(font.get());
       for (PendingGlyph* entry = list; entry != nullptr; entry = entry->next) {
-        if (entry->cell != nullptr) font->atlas.WriteCell(font->sheet, *entry->cell, 4);
+        if (entry->cell != nullptr) font->atlas.WriteCell(font->sheet, *entry->cell);
         ++drained;
       }
       FreePendingGlyphs(list);

@@ -1,0 +1,21 @@
+#include "graphics/texture_identity.h"
+
+#include "glyphs/font_texture_keys.h"
+#include "graphics/graphics_context.h"
+
+std::optional<uint32_t> KeyTextureData(const void* data, uint32_t size, uint32_t pitch, TextureReadMode mode) noexcept {
+  const TextureHasher* hasher = Graphics().textureHasher;
+  if (hasher == nullptr) return std::nullopt;
+  return ComputeTextureKey(*hasher, data, size, pitch, mode);
+}
+
+GlyphFont* FontOfTextureKey(uint32_t key) noexcept {
+  const FontTextureKeys* keys = Graphics().fontTextureKeys;
+  return keys != nullptr ? keys->Find(key) : nullptr;
+}
+
+bool ApplyTextureReplacement(uint32_t key, void* data, uint32_t size, size_t pathCapacity) noexcept {
+  const char* folder = Graphics().moduleFolder;
+  if (folder[0] == '\0') return false;  // before the bootstrap: no folder to look in
+  return ApplyReplacementFile(folder, key, data, size, pathCapacity);
+}

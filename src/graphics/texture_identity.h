@@ -1,0 +1,23 @@
+// What every graphics API does with texture data the game hands it: key it, ask whether the key
+// names a font texture, and put a replacement file's texels over it. One place, so every API keys
+// and replaces the same way.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+
+#include "textures/texture_key.h"
+#include "textures/replacement_file.h"
+
+struct GlyphFont;
+
+// The key of `size` bytes of data with rows `pitch` apart (0 for an unlisted format); nothing when
+// the copied mode's scratch buffer cannot be had (the data is then neither recognised nor replaced).
+std::optional<uint32_t> KeyTextureData(const void* data, uint32_t size, uint32_t pitch, TextureReadMode mode) noexcept;
+
+// The font whose atlas stands in for textures of this key, or null.
+GlyphFont* FontOfTextureKey(uint32_t key) noexcept;
+
+// Reads the replacement file of the key (if any) over the data: at most `size` bytes from offset 128.
+// True when a file was read.
+bool ApplyTextureReplacement(uint32_t key, void* data, uint32_t size, size_t pathCapacity) noexcept;
