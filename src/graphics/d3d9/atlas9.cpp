@@ -12,8 +12,13 @@ constexpr size_t kMaxFonts = 4;  // the module loads one
 // A default-pool atlas receives at most this many rows per UpdateSurface: a 2 MiB system-memory
 // surface at four bytes per pixel, instead of a second copy of the whole 32 MiB atlas.
 constexpr uint32_t kStagingRows = 256;
-// Changed rows closer than this are sent together.
-constexpr uint32_t kJoinGap = 32;
+// Changed rows closer than this are sent together. Each UpdateSurface has a cost of its own (under
+// Wine it moves far more than its rows), so a default-pool atlas joins over wider gaps than a
+// managed one, which only locks bands of its own memory.
+constexpr uint32_t kManagedJoinGap = 32;
+constexpr uint32_t kStagingJoinGap = 64;
+
+AtlasUploadStats9 g_lastUpload;
 
 struct AtlasSlot9 {
   std::atomic<IDirect3DTexture9*> texture{nullptr};
@@ -47,6 +52,8 @@ uint32_t BytesPerPixelOf(AtlasFormat9 format) { return format == AtlasFormat9::k
 
 // A managed texture: lock the band of rows and copy them in.
 bool CopyIntoManaged(IDirect3DTexture9* texture, const CpuAtlas& cpu, AtlasRows rows, uint32_t bytesPerPixel) {
+  ++g_lastUpload.calls;
+  g_lastUpload.bytes += uint64_t{rows.Count()} * kAtlasWidth * bytesPerPixel;
   RECT band{0, static_cast<LONG>(rows.top), static_cast<LONG>(kAtlasWidth), static_cast<LONG>(rows.bottom)};
   D3DLOCKED_RECT locked{};
   if (FAILED(texture->LockRect(0, &locked, &band, D3DLOCK_NOSYSLOCK))) return false;
@@ -83,6 +90,8 @@ bool SendThroughStaging(IDirect3DTexture9* texture, AtlasSlot9& slot, AtlasForma
     }
     slot.staging->UnlockRect();
     POINT at{0, static_cast<LONG>(chunk.top)};
+    ++g_lastUpload.calls;
+    g_lastUpload.bytes += uint64_t{chunk.Count()} * kAtlasWidth * BytesPerPixelOf(format);
     sent = locked.pBits != nullptr && SUCCEEDED(device->UpdateSurface(slot.staging, &area, level, &at));
   }
   if (level != nullptr) level->Release();
@@ -98,10 +107,11 @@ void UploadSlot(GlyphFont* font, AtlasSlot9& slot, AtlasFormat9 format) {
   D3DSURFACE_DESC desc{};
   if (FAILED(texture->GetLevelDesc(0, &desc))) return;
   bool sent = true;
-  cpu.ForEachChangedRun(slot.seen, kJoinGap, [&](AtlasRows rows) {
+  const bool managed = desc.Pool == D3DPOOL_MANAGED;
+  cpu.ForEachChangedRun(slot.seen, managed ? kManagedJoinGap : kStagingJoinGap, [&](AtlasRows rows) {
     if (!sent) return;
-    sent = desc.Pool == D3DPOOL_MANAGED ? CopyIntoManaged(texture, cpu, rows, BytesPerPixelOf(format))
-                                        : SendThroughStaging(texture, slot, format, cpu, rows);
+    sent = managed ? CopyIntoManaged(texture, cpu, rows, BytesPerPixelOf(format))
+                   : SendThroughStaging(texture, slot, format, cpu, rows);
   });
   if (sent) slot.seen = cpu.Version();
 }
@@ -167,6 +177,7 @@ void UploadAtlases9() {
   GlyphCacheLockTry held(*graphics.glyphLock);
   if (!held) return;  // the glyphs wait for a later frame
   ModuleWorkScope ownWork;
+  g_lastUpload = AtlasUploadStats9{};
   for (GlyphFont* font = graphics.fonts->First(); font != nullptr; font = font->next) {
     DrainPendingGlyphs(font);
     FontAtlases9* atlases = AtlasesOf(font, false);
@@ -176,6 +187,8 @@ void UploadAtlases9() {
     UploadSlot(font, atlases->slots[1], AtlasFormat9::kL8);
   }
 }
+
+AtlasUploadStats9 LastAtlasUpload9() { return g_lastUpload; }
 
 void UploadAtlas9Ex(IDirect3DDevice9* device) {
   if (device != nullptr) UploadAtlases9();

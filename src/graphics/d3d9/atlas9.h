@@ -7,6 +7,8 @@
 #pragma once
 #include <d3d9.h>
 
+#include <cstdint>
+
 struct GlyphFont;
 
 enum class AtlasFormat9 { kArgb, kL8 };
@@ -27,6 +29,13 @@ bool IsModuleTexture9(const IDirect3DBaseTexture9* texture);
 // Sends queued glyphs to every font's atlas textures. Skips (and leaves everything owed) when the
 // glyph cache lock is busy.
 void UploadAtlases9();
+// What the latest upload sent, over all atlas textures: for benchmarks.
+struct AtlasUploadStats9 {
+  uint64_t bytes = 0;
+  uint32_t calls = 0;  // band locks and UpdateSurface calls
+};
+AtlasUploadStats9 LastAtlasUpload9();
+
 // The upload of devices of the 9Ex runtime (the same work; kept as its own name).
 void UploadAtlas9Ex(IDirect3DDevice9* device);
 
