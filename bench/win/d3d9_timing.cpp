@@ -10,12 +10,11 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
 #include <string>
 #include <vector>
 
+#include "bench/win/full_data_set.h"
 #include "fixtures/game/render_d3d9.h"
-#include "fixtures/generators/dictionary_generator.h"
 #include "glyphs/glyph_cache_lock.h"
 #include "glyphs/glyph_code.h"
 #include "glyphs/glyph_sheet_builder.h"
@@ -27,18 +26,6 @@
 extern "C" BOOL WINAPI DllMain(HINSTANCE module, DWORD reason, LPVOID reserved);
 
 namespace {
-
-double Now() {
-  LARGE_INTEGER counter, frequency;
-  QueryPerformanceCounter(&counter);
-  QueryPerformanceFrequency(&frequency);
-  return 1000.0 * static_cast<double>(counter.QuadPart) / static_cast<double>(frequency.QuadPart);
-}
-
-void WriteFile(const std::string& path, const void* data, size_t size) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(static_cast<const char*>(data), static_cast<std::streamsize>(size));
-}
 
 // Committed private memory of the process, in MiB: what the module's allocations and the
 // runtime's system copies of textures take from a 32-bit game's address space.
@@ -88,24 +75,10 @@ void FullAtlasCopy(IDirect3DDevice9* device, IDirect3DTexture9* atlas, const Cpu
 }  // namespace
 
 int main() {
-  char self[MAX_PATH];
-  GetModuleFileNameA(nullptr, self, MAX_PATH);
-  std::string folder = self;
-  folder = folder.substr(0, folder.rfind('\\'));
-
-  // A full-size data set: 100,000 entries and a full-GBK sheet of 24-pixel cells.
-  DictionaryShape shape;
-  shape.count = 100000;
-  const std::string dictionary = MakeDictionaryText(shape);
-  WriteFile(folder + "\\QX_Dat.d12", dictionary.data(), dictionary.size());
-  {
-    const std::vector<uint8_t> sheet = BuildGlyphFontFileFromCells(24, 24, SelfDescribingGlyphPixel);
-    WriteFile(folder + "\\QX_Dat.d02", sheet.data(), sheet.size());
-  }
+  const FullDataSet data = WriteFullDataSet();
   const double before = CommittedPrivateMiB();
   DllMain(GetModuleHandleA(nullptr), DLL_PROCESS_ATTACH, nullptr);
-  DeleteFileA((folder + "\\QX_Dat.d12").c_str());
-  DeleteFileA((folder + "\\QX_Dat.d02").c_str());
+  RemoveFullDataSet(data);
   const double attached = CommittedPrivateMiB();
   GlyphFont* font = Module().fonts.First();
   if (font == nullptr) {
@@ -133,7 +106,7 @@ int main() {
   std::printf("address space (committed private MiB): before attach %.1f, module attached %.1f (+%.1f: "
               "dictionary %.1f MB text, font sheet %.1f MB, CPU atlas 32 MiB), device %.1f, atlas texture "
               "and first upload %.1f (+%.1f)\n",
-              before, attached, attached - before, dictionary.size() / 1e6, (4560.0 * 3024 * 4 + 18) / 1e6,
+              before, attached, attached - before, data.dictionaryBytes / 1e6, data.sheetBytes / 1e6,
               withDevice, withAtlas, withAtlas - withDevice);
 
   IDirect3DBaseTexture9* atlasBase = nullptr;
@@ -168,16 +141,16 @@ int main() {
       uint32_t calls = 0;
       for (int frame = 0; frame < 9; ++frame) {
         QueueNewGlyphs(font, n);
-        const double start = Now();
+        const double start = NowMilliseconds();
         device->BeginScene();
         device->EndScene();
-        ours.push_back(Now() - start);
+        ours.push_back(NowMilliseconds() - start);
         oursBytes = std::max(oursBytes, LastAtlasUpload9().bytes);
         calls = std::max(calls, LastAtlasUpload9().calls);
         if (frame < 3) {  // the whole-atlas copy costs the same every frame
-          const double fullStart = Now();
+          const double fullStart = NowMilliseconds();
           FullAtlasCopy(device, atlas, font->atlas);
-          full.push_back(Now() - fullStart);
+          full.push_back(NowMilliseconds() - fullStart);
         }
       }
       std::sort(ours.begin(), ours.end());
@@ -198,12 +171,12 @@ int main() {
   constexpr int kCalls = 20000;
   double bestHooked = 1e30, bestDirect = 1e30;
   for (int round = 0; round < 7; ++round) {
-    double start = Now();
+    double start = NowMilliseconds();
     for (int i = 0; i < kCalls; ++i) hooked(device, 0, game);
-    bestHooked = std::min(bestHooked, (Now() - start) * 1e6 / kCalls);
-    start = Now();
+    bestHooked = std::min(bestHooked, (NowMilliseconds() - start) * 1e6 / kCalls);
+    start = NowMilliseconds();
     for (int i = 0; i < kCalls; ++i) direct(device, 0, game);
-    bestDirect = std::min(bestDirect, (Now() - start) * 1e6 / kCalls);
+    bestDirect = std::min(bestDirect, (NowMilliseconds() - start) * 1e6 / kCalls);
   }
   std::printf("\nSetTexture of an ordinary texture: unhooked %.0f ns, hooked %.0f ns per call, ratio %.2f\n",
               bestDirect, bestHooked, bestHooked / bestDirect);

@@ -4,15 +4,13 @@
 #include <windows.h>
 
 #include <cstdio>
-#include <fstream>
 #include <string>
 #include <vector>
 
+#include "bench/win/full_data_set.h"
 #include "fixtures/game/game_functions.h"
-#include "fixtures/generators/dictionary_generator.h"
 #include "gametext/game_text_handlers.h"
 #include "glyphs/glyph_font.h"
-#include "glyphs/glyph_sheet_builder.h"
 #include "graphics/graphics_bootstrap.h"
 #include "scanner/signature_scanner.h"
 #include "startup/startup.h"
@@ -34,26 +32,12 @@ double Time(Step step) {
   return Milliseconds(from, to);
 }
 
-void WriteFile(const std::string& path, const void* data, size_t size) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(static_cast<const char*>(data), static_cast<std::streamsize>(size));
-}
-
 }  // namespace
 
 int main() {
-  char self[MAX_PATH];
-  GetModuleFileNameA(nullptr, self, MAX_PATH);
-  std::string folder = self;
-  folder = folder.substr(0, folder.rfind('\\'));
-
-  DictionaryShape shape;
-  shape.count = 100000;
-  const std::string dictionary = MakeDictionaryText(shape);
-  WriteFile(folder + "\\QX_Dat.d12", dictionary.data(), dictionary.size());
-  const std::vector<uint8_t> sheet = BuildGlyphFontFileFromCells(24, 24, SelfDescribingGlyphPixel);
-  WriteFile(folder + "\\QX_Dat.d02", sheet.data(), sheet.size());
-  std::printf("dictionary %.1f MB, glyph sheet %.1f MB\n", dictionary.size() / 1e6, sheet.size() / 1e6);
+  const FullDataSet data = WriteFullDataSet();
+  const std::string& folder = data.folder;
+  std::printf("dictionary %.1f MB, glyph sheet %.1f MB\n", data.dictionaryBytes / 1e6, data.sheetBytes / 1e6);
   GameFunctionAddress(GameFunction::kFetchString);  // the game's functions are part of this image
 
   ModuleObjects& objects = Module();
@@ -80,7 +64,6 @@ int main() {
   std::printf("glyph pre-load   %9.1f ms\n", preload);
   std::printf("signature scan   %9.1f ms\n", scan);
   std::printf("total            %9.1f ms\n", load + font + bootstrap + preload + scan);
-  DeleteFileA((folder + "\\QX_Dat.d12").c_str());
-  DeleteFileA((folder + "\\QX_Dat.d02").c_str());
+  RemoveFullDataSet(data);
   return 0;
 }
