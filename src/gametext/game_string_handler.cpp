@@ -5,6 +5,8 @@
 #include <cwchar>
 
 #include "gametext/game_text_state.h"
+#include "gametext/live_dictionary.h"
+#include "gametext/untranslated_capture.h"
 #include "hooking/run_handler.h"
 #include "text/string_dict.h"
 
@@ -20,9 +22,19 @@ void __stdcall GameStringHandler(HookRecord* record, RegisterContext* context) {
     if (context->ecx == 0) return;
 
     // The dictionary entry of this string number ("ID=%08Xh"), if any.
-    const QXCStringDict* dictionary = GameText().dictionary;
+    const GameTextContext& game = GameText();
+    const QXCStringDict* dictionary = game.dictionary != nullptr ? game.dictionary->Current() : nullptr;
     const StringEntry* entry = dictionary != nullptr ? dictionary->FindStringNumber(context->args[0]) : nullptr;
-    if (entry == nullptr) return;
+    if (entry == nullptr) {
+      // No translation: the game's own text, which a translator may want to capture.
+      const uint32_t number = context->args[0];
+      const uint32_t result = callOriginal();
+      auto* text = reinterpret_cast<GameTextObject*>(context->args[1]);
+      if (game.capture != nullptr && (result & 0xFF) == 1 && text != nullptr && text->buffer != nullptr) {
+        game.capture->Offer(number, text->buffer);
+      }
+      return;
+    }
 
     // A translation needing as many UTF-16 units as the source text has bytes may not fit the
     //    game's buffer: fetch the long substitute string instead, whose room it then gets.

@@ -5,7 +5,8 @@
 
 #include "hooking/hook_record.h"
 
-class QXCStringDict;
+class LiveDictionary;
+class UntranslatedCapture;
 class FontList;
 class GlyphCacheLock;
 class HookRegistry;
@@ -14,9 +15,10 @@ constexpr uint32_t SubstituteStringId = 381208;  // a string long enough to give
 
 // What the handlers read. Every object outlives the hooks (it lives until the process ends).
 struct GameTextContext {
-  const QXCStringDict* dictionary;
-  FontList* fonts;  // lookups use the first font
+  const LiveDictionary* dictionary;  // the one in use now, reloaded when its file changes
+  FontList* fonts;                   // lookups use the first font
   GlyphCacheLock* glyphLock;
+  UntranslatedCapture* capture;      // strings without a translation, when the translator asked
 };
 
 // Keeps the context for the handlers, then finds each of the three functions in the game module of

@@ -5,7 +5,13 @@
 #include "startup/startup.h"
 
 extern "C" BOOL WINAPI DllMain(HINSTANCE module, DWORD reason, LPVOID /*reserved*/) {
-  if (reason == DLL_PROCESS_DETACH) return TRUE;  // nothing is undone: detours stay in place
+  if (reason == DLL_PROCESS_DETACH) {
+    // Nothing is undone (detours stay in place); the translator's captured strings are written out,
+    // since the writer thread no longer runs at process exit.
+    Module().capture.Flush();
+    Module().liveDictionary.Stop();
+    return TRUE;
+  }
   if (reason != DLL_PROCESS_ATTACH) return FALSE;
 
   // All four paths must be whole: a module or game whose path cannot be named is left alone.

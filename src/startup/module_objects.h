@@ -5,6 +5,8 @@
 #pragma once
 #include <windows.h>
 
+#include "gametext/live_dictionary.h"
+#include "gametext/untranslated_capture.h"
 #include "glyphs/font_texture_keys.h"
 #include "glyphs/glyph_cache_lock.h"
 #include "glyphs/glyph_font.h"
@@ -23,6 +25,8 @@ struct ModuleObjects {
   HookRegistry hookRegistry;
   FontList fonts;
   GlyphCacheLock glyphCacheLock;
+  LiveDictionary liveDictionary{&dictionary};  // starts as the dictionary above
+  UntranslatedCapture capture;
   // The folder of the module's own file, 8-bit, without a trailing backslash.
   char moduleFolder[MAX_PATH] = {};
 };

@@ -53,7 +53,15 @@ void RunStartup(HINSTANCE /*module*/, ModuleObjects& objects) {
   // Every character the translations use, cached and queued for the atlas before the game draws.
   PreloadDictionaryGlyphs(objects.dictionary, objects.fonts, objects.glyphCacheLock);
 
+  // A translator's aids: the dictionary is reloaded when its file changes, and untranslated
+  // strings are captured when the capture file exists.
+  std::snprintf(path, sizeof path, "%s\\QX_Dat.d12", objects.moduleFolder);
+  objects.liveDictionary.Watch(path);
+  std::snprintf(path, sizeof path, "%s\\QX_Untranslated.txt", objects.moduleFolder);
+  objects.capture.Start(path);
+
   // The game's own text functions, last: from here on the system is live.
-  InstallGameTextHooks(GameTextContext{&objects.dictionary, &objects.fonts, &objects.glyphCacheLock},
+  InstallGameTextHooks(GameTextContext{&objects.liveDictionary, &objects.fonts, &objects.glyphCacheLock,
+                                       objects.capture.Active() ? &objects.capture : nullptr},
                        objects.hookRegistry, GetCurrentProcess());
 }

@@ -1,0 +1,56 @@
+// Capture of untranslated strings, for translators: when the file "QX_Untranslated.txt" exists beside
+// the module at start-up, every string number the game fetches without a translation is appended to
+// it once per run, with the game's own text, one string a line:
+//
+//   ID=0000A002h<TAB>Press any key
+//
+// UTF-8; a backslash, a line break, a carriage return and a tab in the text are written \\ \n \r \t,
+// other control characters \xHH. Lines that begin with '#' are notes (the count of dropped strings).
+//
+// The game's thread never waits on the disk: it formats the line into a bounded queue and goes on;
+// a writer thread appends the queue to the file at least once a second, and what is left is written
+// at process exit. When the queue is full, strings are dropped and counted.
+#pragma once
+#include <windows.h>
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+
+class UntranslatedCapture {
+ public:
+  static constexpr size_t kQueueBytes = 1 << 20;  // text waiting for the writer, at most
+  static constexpr uint32_t kSeenSlots = 1 << 16;  // string numbers remembered in a run
+  static constexpr DWORD kFlushInterval = 1000;   // milliseconds
+
+  UntranslatedCapture() = default;
+  UntranslatedCapture(const UntranslatedCapture&) = delete;
+  UntranslatedCapture& operator=(const UntranslatedCapture&) = delete;
+
+  // Captures into `path` if that file exists now; false (and capturing nothing) otherwise.
+  bool Start(const char* path) noexcept;
+  bool Active() const noexcept { return active_; }
+
+  // From a game thread: the string `number` has no translation and the game's text is `text`.
+  void Offer(uint32_t number, const wchar_t* text) noexcept;
+
+  // Appends what waits to the file. The writer calls it; so does the process's exit, where the
+  // writer thread no longer runs.
+  void Flush() noexcept;
+  uint32_t Dropped() const noexcept { return dropped_.load(); }
+
+ private:
+  static DWORD WINAPI ThreadMain(void* self);
+  bool MarkSeen(uint32_t number) noexcept;
+
+  bool active_ = false;
+  char path_[MAX_PATH] = {};
+  SRWLOCK lock_ = SRWLOCK_INIT;  // guards queue_ only; never held around the disk
+  std::string queue_;
+  std::atomic<uint32_t> dropped_{0};
+  uint32_t droppedWritten_ = 0;  // the writer's: the count the file was last told
+  std::atomic<uint32_t> seen_[kSeenSlots] = {};  // number + 1, open addressing; 0 is empty
+};
+
+// The line for one string, without its line end: "ID=%08Xh", a tab, the escaped UTF-8 text.
+std::string UntranslatedLine(uint32_t number, const wchar_t* text);
