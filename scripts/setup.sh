@@ -11,6 +11,8 @@ PACKAGES=(
   # host side: build, tests, benchmarks, fuzzers, references for differential tests
   cmake g++ clang libclang-rt-14-dev googletest libgtest-dev libbenchmark-dev
   libzydis-dev zlib1g-dev libgettextpo-dev
+  # an image reader from Debian's packages that the tests open dumped textures with
+  python3-pil
   # the native 64-bit wineserver (the 32-bit side may run under qemu, see below)
   wine64
 )

@@ -42,7 +42,7 @@ int main() {
 
   ModuleObjects& objects = Module();
   GraphicsContext graphics{&objects.hookRegistry, &objects.fonts, &objects.glyphCacheLock,
-                           &objects.fontTextureKeys, &objects.textureHasher, {}};
+                           &objects.fontTextureKeys, &objects.textureHasher, {}, nullptr};
   std::snprintf(graphics.moduleFolder, sizeof graphics.moduleFolder, "%s", folder.c_str());
   const double load = Time([&] { objects.dictionary.LoadFromTXTFileA((folder + "\\QX_Dat.d12").c_str()); });
   const double font = Time([&] { objects.fonts.Add(LoadGlyphFont((folder + "\\QX_Dat.d02").c_str())); });

@@ -8,6 +8,7 @@ class FontTextureKeys;
 class GlyphCacheLock;
 class HookRegistry;
 class TextureHasher;
+class TextureDump;
 
 struct GraphicsContext {
   HookRegistry* hooks;  // device, context and texture methods are hooked from inside handlers
@@ -16,6 +17,7 @@ struct GraphicsContext {
   const FontTextureKeys* fontTextureKeys;
   const TextureHasher* textureHasher;
   char moduleFolder[MAX_PATH];  // replacement texture files are read from here
+  TextureDump* textureDump;     // null unless the modder asked for a dump
 };
 
 // The context the bootstrap was given; all fields null before it ran.

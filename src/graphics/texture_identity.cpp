@@ -2,6 +2,8 @@
 
 #include "glyphs/font_texture_keys.h"
 #include "graphics/graphics_context.h"
+#include "graphics/module_work.h"
+#include "graphics/texture_dump.h"
 
 std::optional<uint32_t> KeyTextureData(const void* data, uint32_t size, uint32_t pitch, TextureReadMode mode) noexcept {
   const TextureHasher* hasher = Graphics().textureHasher;
@@ -18,4 +20,10 @@ bool ApplyTextureReplacement(uint32_t key, void* data, uint32_t size, size_t pat
   const char* folder = Graphics().moduleFolder;
   if (folder[0] == '\0') return false;  // before the bootstrap: no folder to look in
   return ApplyReplacementFile(folder, key, data, size, pathCapacity);
+}
+
+void DumpTextureLevel(uint32_t key, const TextureLevelFormat& level, const void* data) noexcept {
+  TextureDump* dump = Graphics().textureDump;
+  if (dump == nullptr || InModuleWork() || FontOfTextureKey(key) != nullptr) return;
+  dump->Offer(key, level, data);
 }

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "textures/texture_key.h"
+#include "textures/dds_header.h"
 #include "textures/replacement_file.h"
 
 struct GlyphFont;
@@ -17,6 +18,11 @@ std::optional<uint32_t> KeyTextureData(const void* data, uint32_t size, uint32_t
 
 // The font whose atlas stands in for textures of this key, or null.
 GlyphFont* FontOfTextureKey(uint32_t key) noexcept;
+
+// Offers the level's texels to the texture dump (when the modder asked for one): called where a
+// replacement file is looked for, before it is applied, so the dump holds the game's own texels.
+// The module's own work and the game's font textures are never dumped.
+void DumpTextureLevel(uint32_t key, const TextureLevelFormat& level, const void* data) noexcept;
 
 // Reads the replacement file of the key (if any) over the data: at most `size` bytes from offset 128.
 // True when a file was read.

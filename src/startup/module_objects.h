@@ -10,6 +10,7 @@
 #include "glyphs/font_texture_keys.h"
 #include "glyphs/glyph_cache_lock.h"
 #include "glyphs/glyph_font.h"
+#include "graphics/texture_dump.h"
 #include "hooking/hook_registry.h"
 #include "text/file_io.h"
 #include "text/string_dict.h"
@@ -27,6 +28,7 @@ struct ModuleObjects {
   GlyphCacheLock glyphCacheLock;
   LiveDictionary liveDictionary{&dictionary};  // starts as the dictionary above
   UntranslatedCapture capture;
+  TextureDump textureDump;
   // The folder of the module's own file, 8-bit, without a trailing backslash.
   char moduleFolder[MAX_PATH] = {};
 };

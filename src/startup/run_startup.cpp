@@ -21,8 +21,12 @@ void RegisterFontTextureKeys(ModuleObjects& objects) {
 
 GraphicsContext GraphicsContextOf(ModuleObjects& objects) {
   GraphicsContext context{&objects.hookRegistry, &objects.fonts, &objects.glyphCacheLock,
-                          &objects.fontTextureKeys, &objects.textureHasher, {}};
+                          &objects.fontTextureKeys, &objects.textureHasher, {}, nullptr};
   lstrcpynA(context.moduleFolder, objects.moduleFolder, MAX_PATH);
+  // A modder's texture dump, when the folder for it exists.
+  char dumpFolder[MAX_PATH + 16];
+  std::snprintf(dumpFolder, sizeof dumpFolder, "%s\\QX_Dump", objects.moduleFolder);
+  if (objects.textureDump.Start(dumpFolder) || objects.textureDump.Active()) context.textureDump = &objects.textureDump;
   return context;
 }
 

@@ -238,6 +238,9 @@ void InspectUnlockedLevel(IDirect3DBaseTexture9* holder, D3DFORMAT format, UINT 
     CreateAtlasTexture9(holder, font);
   }
   // The key was taken from the game's own data, so a replaced font texture is still recognised.
+  DumpTextureLevel(*key, TextureLevelFormat{TextureApi::kD3d9, static_cast<uint32_t>(format), 0, width, height,
+                                            static_cast<uint32_t>(locked.pitch), size},
+                   locked.bits);
   ApplyTextureReplacement(*key, locked.bits, size, kReplacementPathCapacityD3d9);
 }
 
