@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "base/srw_lock.h"
 #include "text/file_helpers.h"
 
 std::string UntranslatedLine(uint32_t number, const wchar_t* text) {
@@ -66,10 +67,12 @@ void UntranslatedCapture::Offer(uint32_t number, const wchar_t* text) noexcept {
   try {
     std::string line = UntranslatedLine(number, text);
     line += '\n';
-    AcquireSRWLockExclusive(&lock_);
-    const bool room = queue_.size() + line.size() <= kQueueBytes;
-    if (room) queue_ += line;
-    ReleaseSRWLockExclusive(&lock_);
+    bool room;
+    {
+      ExclusiveLock hold(lock_);
+      room = queue_.size() + line.size() <= kQueueBytes;
+      if (room) queue_ += line;
+    }
     if (!room) dropped_.fetch_add(1);
   } catch (...) {
     dropped_.fetch_add(1);  // no memory for the line

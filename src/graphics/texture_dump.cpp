@@ -4,19 +4,9 @@
 #include <cstdlib>
 
 #include "base/readable_memory.h"
+#include "base/srw_lock.h"
 
 namespace {
-
-class Exclusive {
- public:
-  explicit Exclusive(SRWLOCK& lock) : lock_(lock) { AcquireSRWLockExclusive(&lock_); }
-  ~Exclusive() { ReleaseSRWLockExclusive(&lock_); }
-  Exclusive(const Exclusive&) = delete;
-  Exclusive& operator=(const Exclusive&) = delete;
-
- private:
-  SRWLOCK& lock_;
-};
 
 bool IsDiskFull(DWORD error) { return error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL; }
 
@@ -59,14 +49,14 @@ bool TextureDump::Start(const char* folder) noexcept {
 void TextureDump::Offer(uint32_t key, const TextureLevelFormat& level, const void* data) noexcept {
   if (!Active() || data == nullptr || level.dataSize == 0) return;
   // The common case, once a texture is on disk: one lookup under a shared lock.
-  AcquireSRWLockShared(&lock_);
-  const bool known = known_.count(key) != 0;
-  ReleaseSRWLockShared(&lock_);
-  if (known) return;
+  {
+    SharedLock hold(lock_);
+    if (known_.count(key) != 0) return;
+  }
   bool reserved = false;
   try {
     {
-      Exclusive hold(lock_);
+      ExclusiveLock hold(lock_);
       if (known_.count(key) != 0) return;
       if (queuedBytes_ + level.dataSize > kQueueBytes) {
         dropped_.fetch_add(1);  // dumped when the game hands it over again
@@ -78,12 +68,12 @@ void TextureDump::Offer(uint32_t key, const TextureLevelFormat& level, const voi
     }
     Item item{key, level, std::vector<uint8_t>(level.dataSize)};  // zeros where memory cannot be read
     CopyReadableBytes(item.texels.data(), data, level.dataSize);
-    Exclusive hold(lock_);
+    ExclusiveLock hold(lock_);
     queue_.push_back(std::move(item));
   } catch (...) {
     dropped_.fetch_add(1);  // no memory for the copy
     if (reserved) {
-      Exclusive hold(lock_);
+      ExclusiveLock hold(lock_);
       known_.erase(key);
       queuedBytes_ -= level.dataSize;
     }
@@ -103,7 +93,7 @@ void TextureDump::Run() noexcept {
     for (;;) {
       Item item;
       {
-        Exclusive hold(lock_);
+        ExclusiveLock hold(lock_);
         if (queue_.empty()) break;
         item = std::move(queue_.front());
         queue_.pop_front();

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "base/srw_lock.h"
 #include "hooking/detour/detour_attach.h"
 #include "hooking/entry_stub.h"
 #include "hooking/hook_registry.h"
@@ -16,7 +17,7 @@ uint32_t AddressOf(const void* p) { return static_cast<uint32_t>(reinterpret_cas
 bool InstallHook(HookRecord* record, HookHandler handler, void* target, uint32_t argCount) noexcept {
   if (record == nullptr || argCount > kMaxHookArgCount || handler == nullptr || target == nullptr) return false;
 
-  AcquireSRWLockExclusive(&g_installLock);
+  ExclusiveLock hold(g_installLock);
   if (record->state == HookState::kNew) {
     record->target = AddressOf(target);
     record->handler = handler;
@@ -32,7 +33,5 @@ bool InstallHook(HookRecord* record, HookHandler handler, void* target, uint32_t
     record->state = AttachDetour(record->trampoline, target, record->entryStub) ? HookState::kInstalled
                                                                                 : HookState::kFailed;
   }
-  const bool installed = record->state == HookState::kInstalled;
-  ReleaseSRWLockExclusive(&g_installLock);
-  return installed;
+  return record->state == HookState::kInstalled;
 }
