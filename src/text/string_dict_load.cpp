@@ -14,6 +14,21 @@ namespace {
 constexpr char kMarker[] = "\r\nqadmo_res_No.";
 constexpr size_t kMarkerLength = 15;
 
+// The next entry marker at or after `from`: the marker keyword after a line end, or as the very
+// first bytes of the content. Files the export writes start with a header line, but a file that
+// a person writes may start with its first entry, and that entry must not be skipped. Returns
+// the position just past the marker, where the search for the entry's blocks begins; null when
+// there is none.
+const char* FindMarker(const char* content, const char* from, const char* end) {
+  constexpr size_t kKeywordLength = kMarkerLength - 2;  // without the line end
+  if (from == content && static_cast<size_t>(end - content) >= kKeywordLength &&
+      std::memcmp(content, kMarker + 2, kKeywordLength) == 0) {
+    return content + kKeywordLength;
+  }
+  const char* hit = FindBytes(from, end, kMarker, kMarkerLength);
+  return hit == nullptr ? nullptr : hit + kMarkerLength;
+}
+
 struct BlockKeywords {
   const char* start;
   size_t startLength;
@@ -91,10 +106,7 @@ uint32_t QXCStringDict::ParseLoadedText(uint32_t size) {
   char* const end = textBuffer_ + size + 2;
 
   uint32_t markers = 0;
-  for (const char* hit = textBuffer_; (hit = FindBytes(hit, end, kMarker, kMarkerLength)) != nullptr;
-       hit += kMarkerLength) {
-    ++markers;
-  }
+  for (const char* next = textBuffer_; (next = FindMarker(textBuffer_, next, end)) != nullptr;) ++markers;
   if (markers == 0) {
     Release();
     return 0;
@@ -109,7 +121,7 @@ uint32_t QXCStringDict::ParseLoadedText(uint32_t size) {
   // Each entry consumes a marker of its own, so the index never outgrows the storage; the
   // bound is kept all the same.
   while (index < markers) {
-    const char* marker = FindBytes(position, end, kMarker, kMarkerLength);
+    const char* marker = FindMarker(textBuffer_, position, end);
     if (marker == nullptr) break;
     position = const_cast<char*>(marker);
     StringEntry& entry = entryStorage_[index];

@@ -127,7 +127,7 @@ TEST_F(QxdictCheckTest, FilesTheLoaderRefusesGetOneLineEach) {
   } cases[] = {
       {dir_.File("missing.d12"), "missing.d12: cannot be read"},
       {Write("empty.d12", ""), "empty.d12: is empty"},
-      {Write("nomarker.d12", "qadmo_res_No.00000000\r\nqadmo_res_ENG_Start\r\n"), "nomarker.d12: holds no entry"},
+      {Write("nomarker.d12", "header qadmo_res_No.00000000\r\nqadmo_res_ENG_Start\r\n"), "nomarker.d12: holds no entry"},
       {Write("format.d12", missingChi),
        "format.d12: entry 1: \xE6\xB2\xA1\xE6\x9C\x89\xE6\x89\xBE\xE5\x88\xB0 CHI \xE6\xAE\xB5"},  // 没有找到 CHI 段
       {Write("binary.d12", std::string("\x01\x00\x00\x00\x05\x00\x00\x00", 8)), "binary.d12: is not a usable binary"},

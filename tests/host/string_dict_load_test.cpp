@@ -46,12 +46,29 @@ TEST(StringDictLoad, SavedLayoutLoadsEveryEntryInFileOrder) {
   EXPECT_STREQ(dict.Path(), "");
 }
 
-TEST(StringDictLoad, MarkerMustBePrecededByCrLf) {
+// A file that starts with its first entry, as a person writes one, keeps that entry: before the
+// marker at the very start began an entry too, a one-entry file failed and a longer one silently
+// lost its first entry. Elsewhere the marker still needs the line end before it.
+TEST(StringDictLoad, MarkerAtTheVeryStartBeginsAnEntry) {
   QXCStringDict dict;
   EXPECT_EQ(dict.LoadFromTXTStringA(kOneEntry.c_str()), 1u);
-  // Without the leading CR LF the only marker is not counted and the load fails.
-  EXPECT_EQ(dict.LoadFromTXTStringA(kOneEntry.c_str() + 2), 0u);
-  EXPECT_EQ(dict.Count(), 0u);
+  ASSERT_EQ(dict.LoadFromTXTStringA(kOneEntry.c_str() + 2), 1u);
+  ExpectEntry(dict.Entries()[0], "ID=00000001h", "你好", "Hello");
+
+  const std::string two = DictEntriesText({{"ID=00000001h", "一", "one"}, {"ID=00000002h", "二", "two"}});
+  ASSERT_EQ(two.compare(0, 2, "\r\n"), 0);
+  ASSERT_EQ(dict.LoadFromTXTStringA(two.c_str() + 2), 2u);
+  ExpectEntry(dict.Entries()[0], "ID=00000001h", "一", "one");
+  ExpectEntry(dict.Entries()[1], "ID=00000002h", "二", "two");
+
+  TempDir dir;
+  ASSERT_EQ(dict.LoadFromTXTFileA(dir.Write("first.d12", two.substr(2)).c_str()), 2u);
+  ExpectEntry(dict.Entries()[0], "ID=00000001h", "一", "one");
+
+  // Anywhere else, and after anything but a line end, the keyword is no marker.
+  for (const std::string& prefix : {std::string(" "), std::string("\xEF\xBB\xBF"), std::string("\n")}) {
+    EXPECT_EQ(dict.LoadFromTXTStringA((prefix + kOneEntry.substr(2)).c_str()), 0u) << prefix;
+  }
 }
 
 TEST(StringDictLoad, IndexDigitsAreIgnored) {
