@@ -1,6 +1,8 @@
 // qxdict's commands that write or read dictionaries, run as a program: sort and convert round
 // trips, merge precedence, get and charset, and every refusal that protects a file.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <string>
@@ -36,6 +38,11 @@ std::vector<DictTextEntry> LoadText(const std::string& path) {
   QXCStringDict dict;
   EXPECT_GT(dict.LoadFromTXTFileA(path.c_str()), 0u) << path;
   return Entries(dict);
+}
+
+bool PathExistsHere(const std::string& name) {
+  struct stat info;
+  return ::lstat(name.c_str(), &info) == 0;
 }
 
 // Everything after the export's header line, which carries the time of the save.
@@ -91,7 +98,152 @@ TEST_F(QxdictFilesTest, SortDuplicatesAreRefusedUnlessAPolicyChooses) {
     const std::vector<DictTextEntry> entries = LoadText(out);
     ASSERT_EQ(entries.size(), 2u);
     EXPECT_EQ(entries[1].chi, policy.kept);
+    // The count printed is the count written (it used to be the 3 entries read).
+    EXPECT_NE(run.out.find(": 2 entries written to " + out + " in key order (1 of 3 dropped as duplicates of a kept "
+                           "key)"),
+              std::string::npos)
+        << run.out;
   }
+}
+
+// A file that starts with its first entry, as the README's example does, used to lose that entry
+// in every command; now each of them keeps it.
+TEST_F(QxdictFilesTest, FileStartingWithItsFirstEntryKeepsItInEveryCommand) {
+  const std::vector<DictTextEntry> entries = {
+      {DictKey(1), kNi, "one"}, {DictKey(2), kHao, "two"}, {DictKey(3), kNi, "three"}};
+  const std::string in = dir_.Write("first.d12", DictEntriesText(entries).substr(2));
+  ASSERT_EQ(in.size() > 0 && ReadWholeFile(in).compare(0, 13, "qadmo_res_No."), 0);
+  const ToolRun check = RunQxdict({"check", in});
+  EXPECT_EQ(check.status, 0) << check.out;
+  EXPECT_EQ(check.out, "1 file, 3 entries: 0 errors, 0 notes\n");
+  ASSERT_EQ(RunQxdict({"sort", in, "-o", dir_.File("sorted.d12")}).status, 0);
+  EXPECT_EQ(LoadText(dir_.File("sorted.d12")), entries);
+  ASSERT_EQ(RunQxdict({"convert", in, "-o", dir_.File("c.bin"), "--to", "bin"}).status, 0);
+  QXCStringDict binary;
+  EXPECT_EQ(binary.LoadFromBINFileA(dir_.File("c.bin").c_str()), 3u);
+  ASSERT_EQ(RunQxdict({"merge", in, in, "-o", dir_.File("m.d12")}).status, 0);
+  EXPECT_EQ(LoadText(dir_.File("m.d12")), entries);
+}
+
+// An update whose CHI texts are empty used to wipe the translations it met; now a translation is
+// kept over an empty one (the update's Remark00 is still taken), and the count says so.
+TEST_F(QxdictFilesTest, MergeKeepsATranslationOverAnEmptyOne) {
+  const std::string base = Write("base.d12", {{DictKey(1), kNi, "one"}, {DictKey(2), kHao, "two"}});
+  const std::string update = Write("update.d12", {{DictKey(1), "", "one, new source"}, {DictKey(2), "", "two"},
+                                                  {DictKey(3), "", "three"}});
+  const ToolRun run = RunQxdict({"merge", base, update, "-o", dir_.File("m.d12")});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(LoadText(dir_.File("m.d12")),
+            (std::vector<DictTextEntry>{{DictKey(1), kNi, "one, new source"}, {DictKey(2), kHao, "two"},
+                                        {DictKey(3), "", "three"}}));
+  EXPECT_NE(run.out.find("3 entries: 1 added, 0 replaced, 0 unchanged; 2 kept their translation over an empty CHI "
+                         "text; 1 entry has an empty CHI text"),
+            std::string::npos)
+      << run.out;
+  // The new, untranslated entry is an error for check: an empty CHI blanks the game's text.
+  const ToolRun check = RunQxdict({"check", dir_.File("m.d12")});
+  EXPECT_EQ(check.status, 1);
+  EXPECT_NE(check.out.find("entry 2 (ID=00000003h): CHI text is empty"), std::string::npos) << check.out;
+}
+
+// A file saved with LF line ends does not load; the message names the command that mends it, and
+// that command gives a file the module reads with every entry.
+TEST_F(QxdictFilesTest, ConvertMendsLfLineEnds) {
+  const std::vector<DictTextEntry> entries = {{DictKey(1), std::string(kNi) + "\r\n" + kHao, "a\r\nb"},
+                                              {DictKey(2), kHao, "two"}};
+  std::string lf = DictFileText(entries);
+  for (size_t at = 0; (at = lf.find("\r\n", at)) != std::string::npos;) lf.erase(at, 1);
+  const std::string in = dir_.Write("lf.d12", lf);
+  ToolRun run = RunQxdict({"sort", in, "-o", dir_.File("x.d12")});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find("the module needs CR LF line ends; rewrite it with: qxdict convert " + in +
+                         " --to text -o NEW.d12"),
+            std::string::npos)
+      << run.err;
+  run = RunQxdict({"convert", in, "--to", "text", "-o", dir_.File("crlf.d12")});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find("2 entries written to " + dir_.File("crlf.d12") + " (text; LF line ends made CR LF)"),
+            std::string::npos)
+      << run.out;
+  EXPECT_EQ(LoadText(dir_.File("crlf.d12")), entries);
+  EXPECT_EQ(RunQxdict({"check", dir_.File("crlf.d12")}).status, 0);
+}
+
+// The header line is the tool's: the time of writing in UTC, or no time at all when asked, so a
+// file under version control changes only where its entries do.
+TEST_F(QxdictFilesTest, HeaderStatesItsTimeZoneOrLeavesTheTimeOut) {
+  const std::string in = Write("in.d12", {{DictKey(1), kNi, "one"}});
+  ASSERT_EQ(RunQxdict({"sort", in, "-o", dir_.File("a.d12")}).status, 0);
+  const std::string stamped = ReadWholeFile(dir_.File("a.d12"));
+  const std::string prefix = "qxdict " QXDICT_VERSION " text-resource file, written ";
+  ASSERT_EQ(stamped.compare(0, prefix.size(), prefix), 0) << stamped;
+  const std::string when = stamped.substr(prefix.size(), stamped.find("\r\n") - prefix.size());
+  EXPECT_EQ(when.size(), 23u) << when;  // "YYYY-MM-DD hh:mm:ss UTC"
+  EXPECT_EQ(when.substr(19), " UTC") << when;
+
+  for (const char* command : {"sort", "merge", "convert"}) {
+    std::vector<std::string> arguments = {command, in, "-o", dir_.File(std::string(command) + ".d12"), "--no-timestamp"};
+    if (std::string(command) == "merge") arguments.insert(arguments.begin() + 1, in);
+    if (std::string(command) == "convert") arguments.insert(arguments.end(), {"--to", "text"});
+    ASSERT_EQ(RunQxdict(arguments).status, 0) << command;
+    const std::string plain = ReadWholeFile(dir_.File(std::string(command) + ".d12"));
+    EXPECT_EQ(plain.substr(0, plain.find("\r\n")), "qxdict " QXDICT_VERSION " text-resource file") << command;
+    EXPECT_EQ(AfterHeader(plain), AfterHeader(stamped)) << command;
+  }
+}
+
+// "-o -" writes the content to the standard output; what the command says goes to stderr then.
+TEST_F(QxdictFilesTest, DashWritesToStandardOutput) {
+  const std::string in = Write("in.d12", {{DictKey(2), kHao, "two"}, {DictKey(1), kNi, "one"}});
+  ASSERT_EQ(RunQxdict({"sort", in, "-o", dir_.File("file.d12"), "--no-timestamp"}).status, 0);
+  const struct {
+    std::vector<std::string> arguments;
+    std::string expected;
+  } cases[] = {
+      {{"sort", in, "-o", "-", "--no-timestamp"}, ReadWholeFile(dir_.File("file.d12"))},
+      {{"convert", in, "--to", "bin", "-o", "-"}, ""},
+      {{"charset", in, "-o", "-"}, "# 7 characters in code page 936, 0 outside\n"},
+  };
+  for (const auto& c : cases) {
+    const ToolRun run = RunQxdict(c.arguments);
+    ASSERT_EQ(run.status, 0) << c.arguments[0] << run.err;
+    if (!c.expected.empty()) {
+      EXPECT_EQ(run.out.substr(0, c.expected.size()), c.expected) << c.arguments[0];
+    }
+    if (c.arguments[0] != "charset") {
+      EXPECT_NE(run.err.find("written to standard output"), std::string::npos) << run.err;
+    }
+  }
+  EXPECT_EQ(RunQxdict({"convert", in, "--to", "bin", "-o", "-"}).out.substr(0, 8), std::string("\x01\0\0\0\x02\0\0\0", 8));
+  EXPECT_FALSE(PathExistsHere("-"));
+}
+
+// --force replaces an ordinary file only: a read-only file and a symbolic link are refused with
+// the reason, and left as they were.
+TEST_F(QxdictFilesTest, ForceRefusesReadOnlyFilesAndSymbolicLinks) {
+  const std::string in = Write("in.d12", {{DictKey(1), kNi, "one"}});
+  const std::string readOnly = dir_.Write("ro.d12", "keep");
+  ASSERT_EQ(::chmod(readOnly.c_str(), 0444), 0);
+  const std::string target = dir_.Write("target.d12", "target");
+  const std::string link = dir_.File("link.d12");
+  ASSERT_EQ(::symlink(target.c_str(), link.c_str()), 0);
+  const struct {
+    std::string out;
+    std::string expected;
+  } cases[] = {
+      {readOnly, ": is read-only, and --force does not replace a read-only file"},
+      {link, ": is a symbolic link, and --force does not replace links"},
+  };
+  for (const auto& c : cases) {
+    const ToolRun run = RunQxdict({"sort", in, "-o", c.out, "--force"});
+    EXPECT_EQ(run.status, 1) << c.out;
+    EXPECT_NE(run.err.find(c.out + c.expected), std::string::npos) << run.err;
+  }
+  EXPECT_EQ(ReadWholeFile(readOnly), "keep");
+  EXPECT_EQ(ReadWholeFile(target), "target");
+  struct stat info;
+  ASSERT_EQ(::lstat(link.c_str(), &info), 0);
+  EXPECT_TRUE(S_ISLNK(info.st_mode));
 }
 
 // Every writing command refuses an existing output without --force, refuses to write over one of

@@ -2,6 +2,7 @@
 // messages that are left out, and the PO files that are refused.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -32,11 +33,14 @@ TEST_F(QxdictPoTest, ExportThenImportGivesTheSameEntries) {
   ToolRun run = RunQxdict({"export", dict, "--po", dir_.File("out.po")});
   ASSERT_EQ(run.status, 0) << run.err;
   const std::string po = ReadWholeFile(dir_.File("out.po"));
-  EXPECT_NE(po.find("# Remark00: 5 bytes; the translation fits in place up to 3 UTF-16 units, a longer one is "
-                    "shown in the room of string 381208\nmsgctxt \"ID=00000001h\"\nmsgid \"Hello\"\n"
+  // The room goes into an extracted comment ("#."), which msgmerge takes from the template.
+  EXPECT_NE(po.find("#. Room: up to 3 characters in place (the source text has 5 bytes); a longer translation is "
+                    "shown in the room of a longer string.\nmsgctxt \"ID=00000001h\"\nmsgid \"Hello\"\n"
                     "msgstr \"\xE4\xBD\xA0\xE5\xA5\xBD\"\n"),
             std::string::npos)
       << po;
+  // gettext's own checker takes the file as it is.
+  EXPECT_EQ(std::system(("msgfmt --check -o /dev/null " + dir_.File("out.po")).c_str()), 0);
 
   run = RunQxdict({"import", dir_.File("out.po"), "-o", dir_.File("back.d12")});
   ASSERT_EQ(run.status, 0) << run.err;
@@ -72,6 +76,94 @@ TEST_F(QxdictPoTest, ImportLeavesOutWhatIsNotATranslation) {
   ASSERT_EQ(run.status, 0) << run.err;
   ASSERT_EQ(dict.LoadFromTXTFileA(dir_.File("b.d12").c_str()), 3u);
   EXPECT_STREQ(dict.Entries()[0].chi, "two");
+}
+
+// The template has every msgstr empty; msgmerge brings a translation up to a new template and
+// takes the room from it, so a changed source text comes with its new room.
+TEST_F(QxdictPoTest, TemplateServesMsgmergeAndMsginit) {
+  const std::string oldDict = Write("old.d12", DictFileText({{DictKey(1), "\xE4\xBD\xA0\xE5\xA5\xBD", "Hello"},
+                                                            {DictKey(2), "\xE7\xA9\xBA", "Empty"}}));
+  const std::string newDict = Write("new.d12", DictFileText({{DictKey(1), "", "Hello there"},
+                                                            {DictKey(2), "", "Empty"}, {DictKey(3), "", "Third"}}));
+  ASSERT_EQ(RunQxdict({"export", oldDict, "--po", dir_.File("zh.po")}).status, 0);
+  const ToolRun run = RunQxdict({"export", newDict, "--pot", dir_.File("game.pot")});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find("3 messages written to " + dir_.File("game.pot") + " (template)"), std::string::npos);
+  const std::string pot = ReadWholeFile(dir_.File("game.pot"));
+  EXPECT_NE(pot.find("msgctxt \"ID=00000003h\"\nmsgid \"Third\"\nmsgstr \"\"\n"), std::string::npos) << pot;
+
+  const std::string merged = dir_.File("merged.po");
+  ASSERT_EQ(std::system(("msgmerge --quiet -o " + merged + " " + dir_.File("zh.po") + " " + dir_.File("game.pot")).c_str()), 0);
+  const std::string po = ReadWholeFile(merged);
+  // The new source's room replaces the old one; the translation is kept, marked for review.
+  EXPECT_NE(po.find("#. Room: up to 9 characters in place (the source text has 11 bytes); a longer translation is "
+                    "shown in the room of a longer string.\n#, fuzzy\nmsgctxt \"ID=00000001h\"\n"
+                    "msgid \"Hello there\"\nmsgstr \"\xE4\xBD\xA0\xE5\xA5\xBD\"\n"),
+            std::string::npos)
+      << po;
+  EXPECT_NE(po.find("msgctxt \"ID=00000002h\"\nmsgid \"Empty\"\nmsgstr \"\xE7\xA9\xBA\"\n"), std::string::npos) << po;
+
+  const std::string fresh = dir_.File("fresh.po");
+  ASSERT_EQ(std::system(("msginit --no-translator -l zh_CN -i " + dir_.File("game.pot") + " -o " + fresh +
+                         " >/dev/null 2>&1").c_str()),
+            0);
+  EXPECT_EQ(RunQxdict({"import", fresh, "-o", dir_.File("fresh.d12")}).err.find("no translated message"),
+            std::string("qxdict import: ").size() + fresh.size() + 2);
+}
+
+TEST_F(QxdictPoTest, ExportWritesToStandardOutput) {
+  const std::string dict = Write("in.d12", DictFileText({{DictKey(1), "x", "Hello"}}));
+  const ToolRun run = RunQxdict({"export", dict, "--po", "-"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find("msgctxt \"ID=00000001h\"\nmsgid \"Hello\"\nmsgstr \"x\"\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.err.find("1 message written to standard output"), std::string::npos) << run.err;
+}
+
+// A msgstr or msgid holding a keyword line, or a msgctxt the game never asks for, used to be
+// written: the file then read back as other texts (or the entry was never found). Now each is
+// refused with its line in the PO file, and nothing is written.
+TEST_F(QxdictPoTest, ImportRefusesTextsTheDictionaryCannotCarry) {
+  // The loss itself: a CHI text holding its End keyword line comes back cut.
+  QXCStringDict dict;
+  ASSERT_EQ(dict.LoadFromTXTStringA(DictFileText({{DictKey(1), "a\r\nqadmo_res_CHI_End\r\nb", "x"}}).c_str()), 1u);
+  EXPECT_STREQ(dict.Entries()[0].chi, "a");
+
+  const std::string good = "msgctxt \"ID=00000001h\"\nmsgid \"Fine\"\nmsgstr \"fine\"\n\n";
+  const struct {
+    const char* what;
+    std::string message;
+    std::string expected;
+  } cases[] = {
+      {"keyword line in msgstr", "msgctxt \"ID=00000002h\"\nmsgid \"Two\"\nmsgstr \"a\\r\\nqadmo_res_CHI_End\\r\\nb\"\n",
+       ":8: ID=00000002h: msgstr (the CHI text) holds the keyword line \"qadmo_res_CHI_End\" (its line 2)"},
+      {"another block's keyword in msgstr", "msgctxt \"ID=00000002h\"\nmsgid \"Two\"\nmsgstr \"qadmo_res_ENG_Start\"\n",
+       ":8: ID=00000002h: msgstr (the CHI text) holds the keyword line \"qadmo_res_ENG_Start\" (its line 1)"},
+      {"End keyword at the end of a line", "msgctxt \"ID=00000002h\"\nmsgid \"Two\"\nmsgstr \"xqadmo_res_CHI_End\"\n",
+       ":8: ID=00000002h: msgstr (the CHI text) holds \"qadmo_res_CHI_End\", which would end the text early"},
+      {"keyword line in msgid", "msgctxt \"ID=00000002h\"\nmsgid \"qadmo_res_Remark00_End\"\nmsgstr \"two\"\n",
+       ":8: ID=00000002h: msgid (the Remark00 text) holds the keyword line \"qadmo_res_Remark00_End\""},
+      {"lower-case key", "#. comment\nmsgctxt \"ID=0005d118h\"\nmsgid \"Two\"\nmsgstr \"two\"\n",
+       ":9: msgctxt \"ID=0005d118h\": key must be written ID=0005D118h"},
+      {"invalid key", "msgctxt \"String 2\"\nmsgid \"Two\"\nmsgstr \"two\"\n",
+       ":8: msgctxt \"String 2\": key is not of the form ID=%08Xh"},
+  };
+  for (const auto& c : cases) {
+    const std::string po = Write("bad.po", std::string(kPoHeader) + good + c.message);
+    const ToolRun run = RunQxdict({"import", po, "-o", dir_.File("out.d12")});
+    EXPECT_EQ(run.status, 1) << c.what;
+    EXPECT_NE(run.err.find("qxdict import: " + po + c.expected), std::string::npos) << c.what << ": " << run.err;
+    EXPECT_NE(run.err.find(po + ": 1 message refused; nothing written"), std::string::npos) << run.err;
+    EXPECT_EQ(ReadWholeFile(dir_.File("out.d12")), "") << c.what;
+  }
+  // Every refused message is named, each with its own line; a fuzzy one too.
+  const std::string po = Write("several.po", std::string(kPoHeader) + good +
+                                                 "msgctxt \"id=00000002h\"\nmsgid \"a\"\nmsgstr \"b\"\n\n"
+                                                 "#, fuzzy\nmsgctxt \"ID=00000003h\"\nmsgid \"a\"\n"
+                                                 "msgstr \"\"\n\"qadmo_res_CHI_Start\"\n");
+  const ToolRun run = RunQxdict({"import", po, "-o", dir_.File("out.d12")});
+  EXPECT_NE(run.err.find(po + ":8: msgctxt \"id=00000002h\""), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find(po + ":13: ID=00000003h: msgstr"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("2 messages refused; nothing written"), std::string::npos) << run.err;
 }
 
 TEST_F(QxdictPoTest, ImportRefusesWhatCannotBecomeADictionary) {

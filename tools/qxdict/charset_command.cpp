@@ -14,15 +14,15 @@ namespace {
 
 const CommandSpec kSpec = {
     "charset",
-    "FILE... [--out FILE] [--force]",
+    "FILE... [-o FILE] [--force]",
     "Lists the distinct characters of all CHI and Remark00 texts of the files, in code\n"
     "page 936 order, one per line, tab-separated: the character, its code page 936 bytes\n"
     "in hexadecimal, its Unicode number and how often it occurs. Characters outside code\n"
     "page 936 follow in a section of their own (\"-\" for the bytes), in Unicode order.\n"
     "Lines starting with # are comments. Control characters (line ends, tabs) have no\n"
     "glyph and are left out, and so are bytes that are not UTF-8 (qxdict check names them).\n"
-    "  --out FILE   write the list to FILE instead of the standard output; an existing\n"
-    "               FILE is refused unless --force\n",
+    "  -o FILE   write the list to FILE instead of the standard output; an existing\n"
+    "            FILE is refused unless --force (- is the standard output)\n",
     {{"--out", true}, {"--force", false}},
     1,
     SIZE_MAX};
@@ -55,12 +55,13 @@ std::string Line(const CharacterCount& character) {
 
 }  // namespace
 
-int RunCharsetCommand(int argc, char** argv) {
+int RunCharsetCommand(const CommandArguments& argv) {
   Arguments arguments;
-  const ParseOutcome parsed = ParseArguments(kSpec, argc, argv, &arguments);
+  const ParseOutcome parsed = ParseArguments(kSpec, argv, &arguments);
   if (!parsed.run) return parsed.status;
-  const bool toFile = arguments.Has("--out");
-  const OutputTarget target = OutputFromArguments(arguments);
+  OutputTarget target = OutputFromArguments(arguments);
+  if (target.path.empty()) target.path = "-";
+  const bool toFile = !target.IsStandardOutput();
   std::string error;
   if (toFile && !CheckOutputTarget(target, arguments.operands, &error)) return ReportFailure(kSpec, error);
 
@@ -90,12 +91,10 @@ int RunCharsetCommand(int argc, char** argv) {
   list += "# outside code page 936\n";
   for (const CharacterCount& character : outside) list += Line(character);
 
-  if (!toFile) {
-    std::fwrite(list.data(), 1, list.size(), stdout);
-    return 0;
-  }
   if (!WriteOutputBytes(target, list, &error)) return ReportFailure(kSpec, error);
-  std::printf("%s: %u characters in code page 936, %u outside\n", target.path.c_str(),
-              static_cast<unsigned>(inside.size()), static_cast<unsigned>(outside.size()));
+  if (toFile) {
+    PrintOut("%s: %u characters in code page 936, %u outside\n", target.path.c_str(),
+             static_cast<unsigned>(inside.size()), static_cast<unsigned>(outside.size()));
+  }
   return 0;
 }

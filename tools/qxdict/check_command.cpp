@@ -1,6 +1,7 @@
 // qxdict check: what the module will make of each file, one line per finding.
+#include <algorithm>
 #include <cstdint>
-#include <cstdio>
+#include <cstring>
 
 #include "command_line.h"
 #include "commands.h"
@@ -14,15 +15,19 @@ const CommandSpec kSpec = {
     "check",
     "FILE... [--json]",
     "Loads each dictionary file as the module does and reports, one line per finding:\n"
-    "  FILE: entry N (KEY): message\n"
+    "  FILE: entry N (KEY): message        about one entry\n"
+    "  FILE: line N: message               about the lines between entries\n"
     "Entries are numbered from 0, as a saved file numbers them (\"qadmo_res_No.%08d\").\n\n"
-    "Errors: the loader's own format error (the file does not load at all); keys out of\n"
-    "order and the keys the module's binary search then misses; duplicate keys; keys not\n"
-    "of the form \"ID=%08Xh\"; CHI or Remark00 texts that are not UTF-8; CHI characters\n"
-    "code page 936 cannot show (drawn as \"?\"); texts holding their block's End keyword\n"
-    "line (lost when saved); NUL bytes inside texts.\n"
-    "Notes: translations needing at least as many UTF-16 units (with terminator) as the\n"
-    "Remark00 text has bytes, which the game shows in the room of string 381208.\n\n"
+    "Errors: a file that cannot be read or does not load (the loader's own format error;\n"
+    "LF-only line ends); entries the loader skips; texts holding a keyword line, mostly\n"
+    "because a block's End keyword is missing and the text swallowed the next entry (which\n"
+    "is named); keys out of order and the keys the module's binary search then misses;\n"
+    "duplicate keys; keys not of the form \"ID=%08Xh\"; empty CHI texts (the game would show\n"
+    "nothing); CHI or Remark00 texts that are not UTF-8; CHI characters code page 936\n"
+    "cannot show (drawn as \"?\"); NUL bytes inside texts.\n"
+    "Notes: translations too long for the game's room for their string (the Remark00\n"
+    "length in bytes, counted against UTF-16 units with the terminator); the game shows\n"
+    "them in the room of a longer string.\n\n"
     "A summary line ends the report. Exit status 1 when any error was found, 0 otherwise.\n\n"
     "  --json   one JSON document instead of lines\n",
     {{"--json", false}},
@@ -36,7 +41,7 @@ struct FileReport {
   uint32_t entries = 0;
   DictLoadProblem problem;
   std::vector<Finding> findings;
-  std::vector<std::string> keys;  // display key per finding
+  std::vector<std::string> keys;  // display key per finding; empty for findings between entries
 };
 
 FileReport CheckFile(const std::string& path) {
@@ -46,61 +51,78 @@ FileReport CheckFile(const std::string& path) {
   report.loaded = LoadDictFile(path, &dict, &report.kind, &report.problem);
   if (!report.loaded) return report;
   report.entries = dict.Count();
-  report.findings = CheckDictionary(dict);
+  report.findings = CheckDictionary(dict, report.kind == DictFileKind::kText, path);
   for (const Finding& finding : report.findings) {
+    if (finding.entry == Finding::kNoEntry) {
+      report.keys.emplace_back();
+      continue;
+    }
+    // A key that ran over its End keyword holds whole lines of the file; its first line names it.
     const StringEntry& entry = dict.Entries()[finding.entry];
-    report.keys.push_back(DisplayText(entry.eng, entry.engLength));
+    const size_t firstLine = std::min<size_t>(std::strcspn(entry.eng, "\r\n"), entry.engLength);
+    report.keys.push_back(DisplayText(entry.eng, firstLine) + (firstLine < entry.engLength ? "..." : ""));
   }
   return report;
 }
 
 void PrintLines(const FileReport& report) {
   if (!report.loaded) {
-    std::printf("%s\n", DescribeLoadProblem(report.path, report.problem).c_str());
+    PrintOut("%s\n", DescribeLoadProblem(report.path, report.problem).c_str());
     return;
   }
   for (size_t i = 0; i < report.findings.size(); ++i) {
     const Finding& finding = report.findings[i];
-    std::printf("%s: entry %u (%s): %s%s\n", report.path.c_str(), finding.entry, report.keys[i].c_str(),
-                finding.severity == FindingSeverity::kInformation ? "note: " : "", finding.message.c_str());
+    const std::string where = finding.entry == Finding::kNoEntry
+                                  ? "line " + std::to_string(finding.line)
+                                  : "entry " + std::to_string(finding.entry) + " (" + report.keys[i] + ")";
+    PrintOut("%s: %s: %s%s\n", report.path.c_str(), where.c_str(),
+             finding.severity == FindingSeverity::kInformation ? "note: " : "", finding.message.c_str());
   }
 }
 
 void PrintJson(const std::vector<FileReport>& reports, size_t errors, size_t notes) {
-  std::printf("{\"files\":[");
+  std::string out = "{\"files\":[";
   for (size_t f = 0; f < reports.size(); ++f) {
     const FileReport& report = reports[f];
-    std::printf("%s{\"file\":%s,\"loaded\":%s,\"format\":\"%s\",\"entries\":%u,\"findings\":[", f ? "," : "",
-                JsonString(report.path).c_str(), report.loaded ? "true" : "false",
-                report.kind == DictFileKind::kBinary ? "binary" : "text", report.entries);
+    out += std::string(f ? "," : "") + "{\"file\":" + JsonString(report.path) +
+           ",\"loaded\":" + (report.loaded ? "true" : "false") + ",\"format\":\"" +
+           (report.kind == DictFileKind::kBinary ? "binary" : "text") + "\",\"entries\":" +
+           std::to_string(report.entries) + ",\"findings\":[";
     if (!report.loaded) {
-      std::printf("{\"severity\":\"error\",\"kind\":\"load\",%s\"message\":%s}",
-                  report.problem.hasEntry ? ("\"entry\":" + std::to_string(report.problem.entry) + ",").c_str() : "",
-                  JsonString(report.problem.message).c_str());
+      out += "{\"severity\":\"error\",\"kind\":\"load\",";
+      if (report.problem.hasEntry) out += "\"entry\":" + std::to_string(report.problem.entry) + ",";
+      out += "\"message\":" + JsonString(report.problem.message) + "}";
     }
     for (size_t i = 0; i < report.findings.size(); ++i) {
       const Finding& finding = report.findings[i];
-      std::printf("%s{\"severity\":\"%s\",\"kind\":\"%s\",\"entry\":%u,\"key\":%s,\"message\":%s}", i ? "," : "",
-                  finding.severity == FindingSeverity::kError ? "error" : "information", finding.kind, finding.entry,
-                  JsonString(report.keys[i]).c_str(), JsonString(finding.message).c_str());
+      out += std::string(i ? "," : "") + "{\"severity\":\"" +
+             (finding.severity == FindingSeverity::kError ? "error" : "information") + "\",\"kind\":\"" +
+             finding.kind + "\",";
+      if (finding.entry == Finding::kNoEntry) {
+        out += "\"line\":" + std::to_string(finding.line) + ",";
+      } else {
+        out += "\"entry\":" + std::to_string(finding.entry) + ",\"key\":" + JsonString(report.keys[i]) + ",";
+      }
+      out += "\"message\":" + JsonString(finding.message) + "}";
     }
-    std::printf("]}");
+    out += "]}";
   }
-  std::printf("],\"errors\":%s,\"information\":%s}\n", std::to_string(errors).c_str(), std::to_string(notes).c_str());
+  out += "],\"errors\":" + std::to_string(errors) + ",\"information\":" + std::to_string(notes) + "}\n";
+  WriteStandardOutput(out.data(), out.size());
 }
 
 }  // namespace
 
-int RunCheckCommand(int argc, char** argv) {
+int RunCheckCommand(const CommandArguments& argv) {
   Arguments arguments;
-  const ParseOutcome parsed = ParseArguments(kSpec, argc, argv, &arguments);
+  const ParseOutcome parsed = ParseArguments(kSpec, argv, &arguments);
   if (!parsed.run) return parsed.status;
 
   std::vector<FileReport> reports;
   size_t errors = 0, notes = 0, entries = 0;
   for (const std::string& path : arguments.operands) {
     reports.push_back(CheckFile(path));
-    const FileReport& report = reports.back();
+    FileReport& report = reports.back();
     entries += report.entries;
     if (!report.loaded) ++errors;
     for (const Finding& finding : report.findings) {
@@ -111,12 +133,9 @@ int RunCheckCommand(int argc, char** argv) {
   if (arguments.Has("--json")) {
     PrintJson(reports, errors, notes);
   } else {
-    const auto counted = [](size_t n, const char* one, const char* many) {
-      return std::to_string(n) + " " + (n == 1 ? one : many);
-    };
-    std::printf("%s, %s: %s, %s\n", counted(reports.size(), "file", "files").c_str(),
-                counted(entries, "entry", "entries").c_str(), counted(errors, "error", "errors").c_str(),
-                counted(notes, "note", "notes").c_str());
+    PrintOut("%s, %s: %s, %s\n", Counted(reports.size(), "file", "files").c_str(),
+             Counted(entries, "entry", "entries").c_str(), Counted(errors, "error", "errors").c_str(),
+             Counted(notes, "note", "notes").c_str());
   }
   return errors > 0 ? 1 : 0;
 }

@@ -1,11 +1,12 @@
 #include "command_line.h"
 
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 
 #include "dict_input.h"
 #include "text_display.h"
+
+const std::vector<OptionSpec> kDictOutputOptions = {{"--out", true}, {"--force", false}, {"--no-timestamp", false}};
 
 std::string Arguments::Value(const std::string& name) const {
   const auto found = values.find(name);
@@ -13,22 +14,22 @@ std::string Arguments::Value(const std::string& name) const {
 }
 
 void PrintCommandHelp(const CommandSpec& spec) {
-  std::printf("usage: qxdict %s %s\n\n%s", spec.name, spec.usage, spec.help);
+  PrintOut("usage: qxdict %s %s\n\n%s", spec.name, spec.usage, spec.help);
 }
 
 int ReportFailure(const CommandSpec& spec, const std::string& message) {
-  std::fprintf(stderr, "qxdict %s: %s\n", spec.name, message.c_str());
+  PrintErr("qxdict %s: %s\n", spec.name, message.c_str());
   return 1;
 }
 
 int ReportMisuse(const CommandSpec& spec, const std::string& message) {
-  std::fprintf(stderr, "qxdict %s: %s\nusage: qxdict %s %s\n", spec.name, message.c_str(), spec.name, spec.usage);
+  PrintErr("qxdict %s: %s\nusage: qxdict %s %s\n", spec.name, message.c_str(), spec.name, spec.usage);
   return 2;
 }
 
-ParseOutcome ParseArguments(const CommandSpec& spec, int argc, char** argv, Arguments* out) {
+ParseOutcome ParseArguments(const CommandSpec& spec, const std::vector<std::string>& argv, Arguments* out) {
   bool operandsOnly = false;
-  for (int i = 0; i < argc; ++i) {
+  for (size_t i = 0; i < argv.size(); ++i) {
     std::string argument = argv[i];
     if (operandsOnly || argument.size() < 2 || argument[0] != '-') {
       out->operands.push_back(argument);
@@ -62,7 +63,7 @@ ParseOutcome ParseArguments(const CommandSpec& spec, int argc, char** argv, Argu
       continue;
     }
     if (!hasInlineValue) {
-      if (i + 1 >= argc) return {false, ReportMisuse(spec, argument + " needs a value")};
+      if (i + 1 >= argv.size()) return {false, ReportMisuse(spec, argument + " needs a value")};
       inlineValue = argv[++i];
     }
     out->values[argument] = inlineValue;
@@ -79,9 +80,15 @@ OutputTarget OutputFromArguments(const Arguments& arguments, const char* outputO
   return target;
 }
 
-bool StartOutputCommand(const CommandSpec& spec, int argc, char** argv, const char* outputOption,
-                        OutputCommand* command, int* status) {
-  const ParseOutcome parsed = ParseArguments(spec, argc, argv, &command->arguments);
+TextDictOptions TextOptionsFromArguments(const Arguments& arguments) {
+  TextDictOptions options;
+  options.timestamp = !arguments.Has("--no-timestamp");
+  return options;
+}
+
+bool StartOutputCommand(const CommandSpec& spec, const std::vector<std::string>& argv,
+                        const std::vector<const char*>& outputOptions, OutputCommand* command, int* status) {
+  const ParseOutcome parsed = ParseArguments(spec, argv, &command->arguments);
   *status = parsed.status;
   if (!parsed.run) return false;
   const bool first = command->arguments.Has("--keep-first");
@@ -91,17 +98,36 @@ bool StartOutputCommand(const CommandSpec& spec, int argc, char** argv, const ch
     return false;
   }
   command->policy = first ? DuplicatePolicy::kKeepFirst : last ? DuplicatePolicy::kKeepLast : DuplicatePolicy::kRefuse;
-  command->target = OutputFromArguments(command->arguments, outputOption);
-  if (command->target.path.empty()) {
-    *status = ReportMisuse(spec, std::string("no output file given (") + outputOption + " FILE)");
+  const char* chosen = nullptr;
+  std::string names;
+  for (const char* option : outputOptions) {
+    names += (names.empty() ? "" : " or ") + std::string(option) + " FILE";
+    if (!command->arguments.Has(option)) continue;
+    if (chosen != nullptr) {
+      *status = ReportMisuse(spec, std::string("choose one of ") + chosen + " and " + option);
+      return false;
+    }
+    chosen = option;
+  }
+  if (chosen == nullptr) {
+    *status = ReportMisuse(spec, "no output file given (" + names + "; - for the standard output)");
     return false;
   }
+  command->target = OutputFromArguments(command->arguments, chosen);
   std::string error;
   if (!CheckOutputTarget(command->target, command->arguments.operands, &error)) {
     *status = ReportFailure(spec, error);
     return false;
   }
   return true;
+}
+
+void PrintSummary(const OutputTarget& target, const std::string& line) {
+  if (target.IsStandardOutput()) {
+    PrintErr("%s\n", line.c_str());
+  } else {
+    PrintOut("%s\n", line.c_str());
+  }
 }
 
 bool LoadInputDict(const CommandSpec& spec, const std::string& path, QXCStringDict* dict) {
@@ -113,12 +139,12 @@ bool LoadInputDict(const CommandSpec& spec, const std::string& path, QXCStringDi
 }
 
 bool SortOrReport(const CommandSpec& spec, const std::string& source, DuplicatePolicy policy,
-                  std::vector<DictTexts>* entries, std::vector<std::string>* duplicates) {
+                  std::vector<StringEntry>* entries, std::vector<std::string>* duplicates) {
   if (SortForLookup(entries, policy, duplicates)) return true;
-  std::string list;
-  const size_t shown = duplicates->size() < 5 ? duplicates->size() : 5;
-  for (size_t i = 0; i < shown; ++i) list += (i ? ", " : "") + DisplayText((*duplicates)[i].data(), (*duplicates)[i].size());
-  if (duplicates->size() > shown) list += " and " + std::to_string(duplicates->size() - shown) + " more";
-  ReportFailure(spec, source + ": duplicate keys " + list + "; choose --keep-first or --keep-last");
+  ReportFailure(spec, source + ": duplicate keys " + DisplayList(*duplicates) + "; choose --keep-first or --keep-last");
   return false;
+}
+
+std::string Counted(size_t n, const char* one, const char* many) {
+  return std::to_string(n) + " " + (n == 1 ? one : many);
 }

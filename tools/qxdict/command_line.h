@@ -1,13 +1,16 @@
 // The tool's command-line conventions, shared by every command: options before, between or after
-// the operands, "--name value" or "--name=value", "-o" for "--out", and "--help" on every command.
+// the operands, "--name value" or "--name=value", "-o" for "--out", "-" for the standard output,
+// and "--help" on every command.
 #pragma once
 #include <map>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "dict_entries.h"
 #include "dict_output.h"
 #include "output_file.h"
+#include "platform_console.h"
 
 struct OptionSpec {
   const char* name;  // "--force"
@@ -23,6 +26,15 @@ struct CommandSpec {
   size_t maxOperands;  // SIZE_MAX for any number
 };
 
+// Options every command that writes a dictionary shares, for its spec and its help.
+extern const std::vector<OptionSpec> kDictOutputOptions;
+#define QXDICT_DICT_OUTPUT_HELP                                                                  \
+  "OUT is written completely or not at all; an existing OUT is refused unless --force, which\n" \
+  "replaces it (never appends; a read-only file or a symbolic link is refused all the same).\n" \
+  "-o - writes to the standard output.\n"                                                        \
+  "  --no-timestamp   leave the time of writing out of the header line (for files under\n"     \
+  "                   version control); otherwise it is stated in UTC\n"
+
 struct Arguments {
   std::vector<std::string> operands;
   std::map<std::string, std::string> values;
@@ -32,12 +44,12 @@ struct Arguments {
   std::string Value(const std::string& name) const;
 };
 
-// kRun: go on. Otherwise the process ends with the returned status (help shown: 0; misuse: 2).
+// Whether to go on; otherwise the process ends with `status` (help shown: 0; misuse: 2).
 struct ParseOutcome {
   bool run;
   int status;
 };
-ParseOutcome ParseArguments(const CommandSpec& spec, int argc, char** argv, Arguments* out);
+ParseOutcome ParseArguments(const CommandSpec& spec, const std::vector<std::string>& argv, Arguments* out);
 void PrintCommandHelp(const CommandSpec& spec);
 
 // One line "qxdict NAME: message" on stderr; returns the failure status 1.
@@ -46,21 +58,28 @@ int ReportFailure(const CommandSpec& spec, const std::string& message);
 int ReportMisuse(const CommandSpec& spec, const std::string& message);
 
 OutputTarget OutputFromArguments(const Arguments& arguments, const char* outputOption = "--out");
+TextDictOptions TextOptionsFromArguments(const Arguments& arguments);
 
 // The start shared by the commands that write a dictionary or a PO file: parse the arguments, read
-// --keep-first / --keep-last, and refuse the output file (an existing one without --force, or
-// one of the operands) before any work is done. False: stop with *status.
+// --keep-first / --keep-last, and refuse the output (an existing file without --force, or one of
+// the operands) before any work is done. False: stop with *status.
 struct OutputCommand {
   Arguments arguments;
   OutputTarget target;
   DuplicatePolicy policy = DuplicatePolicy::kRefuse;
 };
-bool StartOutputCommand(const CommandSpec& spec, int argc, char** argv, const char* outputOption,
-                        OutputCommand* command, int* status);
+bool StartOutputCommand(const CommandSpec& spec, const std::vector<std::string>& argv,
+                        const std::vector<const char*>& outputOptions, OutputCommand* command, int* status);
+
+// What a command says when it is done. It goes to stdout, or to stderr when the written content
+// itself goes to stdout.
+void PrintSummary(const OutputTarget& target, const std::string& line);
 
 class QXCStringDict;
 // Loads an input dictionary; on failure reports the problem as the command's failure line.
 bool LoadInputDict(const CommandSpec& spec, const std::string& path, QXCStringDict* dict);
 // SortForLookup under the command's policy; a refusal names the source and the duplicate keys.
 bool SortOrReport(const CommandSpec& spec, const std::string& source, DuplicatePolicy policy,
-                  std::vector<DictTexts>* entries, std::vector<std::string>* duplicates);
+                  std::vector<StringEntry>* entries, std::vector<std::string>* duplicates);
+// "1 entry", "2 entries".
+std::string Counted(size_t n, const char* one, const char* many);

@@ -1,13 +1,17 @@
 // The tool's commands; each receives the arguments after its name and returns the exit status.
 #pragma once
+#include <string>
+#include <vector>
 
-int RunCheckCommand(int argc, char** argv);
-int RunSortCommand(int argc, char** argv);
-int RunConvertCommand(int argc, char** argv);
-int RunGetCommand(int argc, char** argv);
-int RunCharsetCommand(int argc, char** argv);
-int RunMergeCommand(int argc, char** argv);
+using CommandArguments = std::vector<std::string>;
+
+int RunCheckCommand(const CommandArguments& argv);
+int RunSortCommand(const CommandArguments& argv);
+int RunConvertCommand(const CommandArguments& argv);
+int RunGetCommand(const CommandArguments& argv);
+int RunCharsetCommand(const CommandArguments& argv);
+int RunMergeCommand(const CommandArguments& argv);
 #ifdef QXDICT_HAVE_PO
-int RunExportCommand(int argc, char** argv);
-int RunImportCommand(int argc, char** argv);
+int RunExportCommand(const CommandArguments& argv);
+int RunImportCommand(const CommandArguments& argv);
 #endif

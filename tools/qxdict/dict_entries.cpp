@@ -1,45 +1,58 @@
 #include "dict_entries.h"
 
 #include <algorithm>
+#include <cstring>
 
-std::vector<DictTexts> EntryTexts(const QXCStringDict& dict) {
-  std::vector<DictTexts> texts;
-  texts.reserve(dict.Count());
-  for (uint32_t i = 0; i < dict.Count(); ++i) {
-    const StringEntry& entry = dict.Entries()[i];
-    texts.push_back({std::string(entry.eng, entry.engLength), std::string(entry.chi, entry.chiLength),
-                     std::string(entry.remark, entry.remarkLength)});
-  }
-  return texts;
+std::vector<StringEntry> EntryViews(const QXCStringDict& dict) {
+  return std::vector<StringEntry>(dict.Entries(), dict.Entries() + dict.Count());
 }
 
-const DictTexts* FindTextWithNul(const std::vector<DictTexts>& entries) {
-  for (const DictTexts& entry : entries) {
-    for (const std::string* text : {&entry.eng, &entry.chi, &entry.remark}) {
-      if (text->find('\0') != std::string::npos) return &entry;
+std::vector<StringEntry> EntryViews(const std::vector<DictTexts>& texts) {
+  std::vector<StringEntry> views;
+  views.reserve(texts.size());
+  for (const DictTexts& t : texts) {
+    views.push_back({t.eng.c_str(), t.chi.c_str(), t.remark.c_str(), static_cast<uint32_t>(t.eng.size()),
+                     static_cast<uint32_t>(t.chi.size()), static_cast<uint32_t>(t.remark.size())});
+  }
+  return views;
+}
+
+std::string KeyOf(const StringEntry& entry) { return std::string(entry.eng, entry.engLength); }
+
+bool KeyLess(const StringEntry& a, const StringEntry& b) {
+  const int order = std::memcmp(a.eng, b.eng, std::min(a.engLength, b.engLength));
+  return order != 0 ? order < 0 : a.engLength < b.engLength;
+}
+
+bool SameKey(const StringEntry& a, const StringEntry& b) {
+  return a.engLength == b.engLength && std::memcmp(a.eng, b.eng, a.engLength) == 0;
+}
+
+const StringEntry* FindTextWithNul(const std::vector<StringEntry>& entries) {
+  for (const StringEntry& entry : entries) {
+    if (std::memchr(entry.eng, 0, entry.engLength) != nullptr || std::memchr(entry.chi, 0, entry.chiLength) != nullptr ||
+        std::memchr(entry.remark, 0, entry.remarkLength) != nullptr) {
+      return &entry;
     }
   }
   return nullptr;
 }
 
-// std::string compares through char_traits<char>, which orders bytes as unsigned values: the
-// module's key order, for keys without NUL bytes (the output writers refuse those anyway).
-bool SortForLookup(std::vector<DictTexts>* entries, DuplicatePolicy policy, std::vector<std::string>* duplicates) {
-  std::stable_sort(entries->begin(), entries->end(),
-                   [](const DictTexts& a, const DictTexts& b) { return a.eng < b.eng; });
+bool SortForLookup(std::vector<StringEntry>* entries, DuplicatePolicy policy, std::vector<std::string>* duplicates) {
+  std::stable_sort(entries->begin(), entries->end(), KeyLess);
   std::vector<std::pair<size_t, size_t>> groups;  // runs of equal keys: [first, end)
   for (size_t i = 0; i < entries->size();) {
     size_t end = i + 1;
-    while (end < entries->size() && (*entries)[end].eng == (*entries)[i].eng) ++end;
-    if (end - i > 1) duplicates->push_back((*entries)[i].eng);
+    while (end < entries->size() && SameKey((*entries)[end], (*entries)[i])) ++end;
+    if (end - i > 1) duplicates->push_back(KeyOf((*entries)[i]));
     groups.emplace_back(i, end);
     i = end;
   }
   if (policy == DuplicatePolicy::kRefuse && !duplicates->empty()) return false;
-  std::vector<DictTexts> kept;
+  std::vector<StringEntry> kept;
   kept.reserve(groups.size());
   for (const auto& group : groups) {
-    kept.push_back(std::move((*entries)[policy == DuplicatePolicy::kKeepLast ? group.second - 1 : group.first]));
+    kept.push_back((*entries)[policy == DuplicatePolicy::kKeepLast ? group.second - 1 : group.first]);
   }
   *entries = std::move(kept);
   return true;

@@ -1,22 +1,31 @@
-// Dictionary entries as the tool reorders and combines them: owned copies of the three texts,
-// and the one order the module's binary search needs.
+// Dictionary entries as the tool reorders and combines them. A StringEntry is already a view of
+// three texts with their lengths, so the commands sort and merge such views into dictionaries
+// that stay loaded, and never copy a text: memory stays in proportion to the input files.
 #pragma once
 #include <string>
 #include <vector>
 
 #include "text/string_dict.h"
 
+enum class DuplicatePolicy { kRefuse, kKeepFirst, kKeepLast };
+
+std::vector<StringEntry> EntryViews(const QXCStringDict& dict);
+
+// Owned texts for entries that come from elsewhere (a PO file); EntryViews of them point into it.
 struct DictTexts {
   std::string eng, chi, remark;
 };
+std::vector<StringEntry> EntryViews(const std::vector<DictTexts>& texts);
 
-enum class DuplicatePolicy { kRefuse, kKeepFirst, kKeepLast };
+std::string KeyOf(const StringEntry& entry);
+// The module's key order for whole texts: unsigned bytes, a prefix before the longer key.
+bool KeyLess(const StringEntry& a, const StringEntry& b);
+bool SameKey(const StringEntry& a, const StringEntry& b);
 
-std::vector<DictTexts> EntryTexts(const QXCStringDict& dict);
 // The first entry with a NUL byte inside one of its texts, or null. Such texts cannot be written:
-// the dictionary's editing operations, like most file formats, take them as C strings.
-const DictTexts* FindTextWithNul(const std::vector<DictTexts>& entries);
-// Sorts into the module's key order (unsigned bytes, a prefix before the longer key), keeping the
-// file order among equal keys, then resolves duplicate keys by the policy. With kRefuse nothing
-// is removed, and false comes back with the duplicate keys listed once each.
-bool SortForLookup(std::vector<DictTexts>* entries, DuplicatePolicy policy, std::vector<std::string>* duplicates);
+// a dictionary text ends at its first NUL when the module reads it.
+const StringEntry* FindTextWithNul(const std::vector<StringEntry>& entries);
+// Sorts into the key order, keeping the file order among equal keys, then resolves duplicate keys
+// by the policy. With kRefuse nothing is removed, and false comes back with the duplicate keys
+// listed once each.
+bool SortForLookup(std::vector<StringEntry>* entries, DuplicatePolicy policy, std::vector<std::string>* duplicates);

@@ -47,16 +47,16 @@ std::string KeyForId(const std::string& id) {
 }
 
 void PrintText(const char* label, const char* text, uint32_t length) {
-  std::printf("%s: ", label);
-  std::fwrite(text, 1, length, stdout);
-  std::printf("\n");
+  PrintOut("%s: ", label);
+  WriteStandardOutput(text, length);
+  PrintOut("\n");
 }
 
 }  // namespace
 
-int RunGetCommand(int argc, char** argv) {
+int RunGetCommand(const CommandArguments& argv) {
   Arguments arguments;
-  const ParseOutcome parsed = ParseArguments(kSpec, argc, argv, &arguments);
+  const ParseOutcome parsed = ParseArguments(kSpec, argv, &arguments);
   if (!parsed.run) return parsed.status;
   const std::string& input = arguments.operands[0];
   QXCStringDict dict;
@@ -80,7 +80,7 @@ int RunGetCommand(int argc, char** argv) {
                                                       : key + ": no entry");
       continue;
     }
-    std::printf("%s (entry %u)\n", key.c_str(), static_cast<uint32_t>(entry - dict.Entries()));
+    PrintOut("%s (entry %u)\n", key.c_str(), static_cast<unsigned>(entry - dict.Entries()));
     PrintText("ENG", entry->eng, entry->engLength);
     PrintText("CHI", entry->chi, entry->chiLength);
     PrintText("Remark00", entry->remark, entry->remarkLength);

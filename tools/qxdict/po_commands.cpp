@@ -1,47 +1,59 @@
 // qxdict export / import: gettext PO files, so translators can work in Poedit, Weblate or any
 // other CAT tool. msgctxt = the key, msgid = the Remark00 text (the source text, whose length is
-// the room the game gives), msgstr = the CHI text. Reading and writing PO is gettext's own
-// libgettextpo; the tool only maps messages to entries.
+// the room the game gives), msgstr = the CHI text. Reading PO is gettext's own libgettextpo; the
+// export streams its messages itself (po_output.h), so a large dictionary costs no more memory
+// than the dictionary.
 #include <gettext-po.h>
 
 #include <csetjmp>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "command_line.h"
 #include "commands.h"
 #include "dict_checks.h"
+#include "dict_keywords.h"
 #include "dict_output.h"
+#include "platform_files.h"
+#include "po_output.h"
 #include "text_display.h"
+#include "utf8.h"
 
 namespace {
 
 const CommandSpec kExportSpec = {
     "export",
-    "FILE --po OUT.po [--force]",
-    "Writes the dictionary as a gettext PO file: msgctxt is the key, msgid the Remark00\n"
-    "text (the source), msgstr the CHI text (the translation). A translator comment gives\n"
-    "the Remark00 length in bytes and how many UTF-16 units the translation may take\n"
-    "before the game shows it in the room of string 381208. An empty CHI text becomes an\n"
-    "untranslated message. An existing OUT.po is refused unless --force.\n",
-    {{"--po", true}, {"--force", false}},
+    "FILE (--po OUT.po | --pot OUT.pot) [--force]",
+    "Writes the dictionary as a gettext PO file for CAT tools (Poedit, Weblate, ...):\n"
+    "msgctxt is the key, msgid the Remark00 text (the source), msgstr the CHI text (the\n"
+    "translation; an empty one is an untranslated message). An extracted comment (\"#.\")\n"
+    "gives the room the game has for the string, so msgmerge refreshes it with the source.\n"
+    "  --po OUT.po     the translations as they are\n"
+    "  --pot OUT.pot   a template: every msgstr empty, for msgmerge and msginit\n"
+    "An existing output is refused unless --force; - writes to the standard output.\n"
+    "Texts that are not UTF-8 or hold a NUL byte are refused (qxdict check names them).\n",
+    {{"--po", true}, {"--pot", true}, {"--force", false}},
     1,
     1};
 
 const CommandSpec kImportSpec = {
     "import",
-    "IN.po -o OUT [--use-fuzzy] [--keep-first | --keep-last] [--force]",
+    "IN.po -o OUT [--use-fuzzy] [--keep-first | --keep-last] [--force] [--no-timestamp]",
     "Reads a gettext PO file (UTF-8) back into a dictionary, written in key order in the\n"
     "text-resource layout: key = msgctxt, CHI = msgstr, Remark00 = msgid. Untranslated\n"
     "messages are left out (an empty CHI text would blank the game's text), and so are\n"
     "obsolete ones and, unless --use-fuzzy, fuzzy ones; the counts are reported.\n"
-    "Messages without msgctxt or with plural forms are errors. Two messages with one key\n"
-    "are refused unless --keep-first or --keep-last says which one to keep.\n"
-    "OUT is written completely or not at all; an existing OUT is refused unless --force.\n",
-    {{"--out", true}, {"--force", false}, {"--use-fuzzy", false}, {"--keep-first", false}, {"--keep-last", false}},
+    "Refused, with the PO line of each message and nothing written: messages without\n"
+    "msgctxt or with plural forms; a msgctxt that is not a key the game asks for\n"
+    "(ID=%08Xh, upper-case hexadecimal digits); a msgstr or msgid holding a keyword line\n"
+    "of the dictionary format, which the file could not carry. Two messages with one key\n"
+    "are refused unless --keep-first or --keep-last says which one to keep.\n" QXDICT_DICT_OUTPUT_HELP,
+    {kDictOutputOptions[0], kDictOutputOptions[1], kDictOutputOptions[2], {"--use-fuzzy", false},
+     {"--keep-first", false}, {"--keep-last", false}},
     1,
     1};
 
@@ -73,19 +85,17 @@ po_file_t GuardedRead(const char* path) {
   return po_file_read(path, &kPoHandler);
 }
 
-bool GuardedWrite(po_file_t file, const char* path) {
-  if (setjmp(g_poFatal) != 0) return false;
-  return po_file_write(file, path, &kPoHandler) != nullptr;
-}
-
 std::string FirstPoError(const std::string& fallback) { return g_poErrors.empty() ? fallback : g_poErrors.front(); }
 
-std::string BudgetComment(const StringEntry& entry) {
-  const uint32_t bytes = entry.remarkLength;
-  std::string comment = "Remark00: " + std::to_string(bytes) + " bytes; ";
-  if (bytes < 2) return comment + "the game always shows the translation in the room of string 381208\n";
-  return comment + "the translation fits in place up to " + std::to_string(bytes - 2) +
-         " UTF-16 units, a longer one is shown in the room of string " + std::to_string(kSubstituteStringId) + "\n";
+// The room the game has for the string, in the translator's terms: how long a translation may
+// be before the game shows it in the room of a longer string. Characters are UTF-16 units here;
+// those beyond U+FFFF take two, but code page 936 cannot show them anyway.
+std::string RoomComment(const StringEntry& entry) {
+  const uint32_t room = entry.remarkLength;
+  const std::string source = "the source text has " + Counted(room, "byte", "bytes");
+  if (room < 2) return "No room for a translation in place (" + source + "): the game shows it in the room of a longer string.";
+  return "Room: up to " + Counted(room - 2, "character", "characters") + " in place (" + source +
+         "); a longer translation is shown in the room of a longer string.";
 }
 
 // The charset a PO header declares, or empty.
@@ -107,68 +117,136 @@ bool IsUtf8Name(std::string name) {
   return name == "UTF-8" || name == "UTF8";
 }
 
+// The line (from 1) where each message of the PO file begins, in file order, the header and
+// obsolete messages included: the line of its msgctxt, or of its msgid when it has none. This
+// is the order in which libgettextpo hands the messages of a file with one domain back.
+std::vector<size_t> PoMessageLines(const std::string& content) {
+  std::vector<size_t> lines;
+  bool afterContext = false;
+  size_t number = 0;
+  for (size_t start = 0; start < content.size(); ++number) {
+    size_t end = content.find('\n', start);
+    if (end == std::string::npos) end = content.size();
+    std::string line = content.substr(start, end - start);
+    start = end + 1;
+    if (line.compare(0, 2, "#~") == 0) {
+      line.erase(0, 2);
+      if (!line.empty() && line[0] == '|') continue;  // an obsolete message's previous msgid
+      line.erase(0, line.find_first_not_of(" \t"));
+    } else if (!line.empty() && line[0] == '#') {
+      continue;
+    }
+    const auto keyword = [&line](const char* word) {
+      const size_t length = std::strlen(word);
+      return line.compare(0, length, word) == 0 && line.size() > length && (line[length] == ' ' || line[length] == '"');
+    };
+    if (keyword("msgctxt")) {
+      lines.push_back(number + 1);
+      afterContext = true;
+    } else if (keyword("msgid")) {
+      if (!afterContext) lines.push_back(number + 1);
+      afterContext = false;
+    } else if (keyword("msgid_plural") || keyword("msgstr") || line.compare(0, 7, "msgstr[") == 0) {
+      afterContext = false;
+    }
+  }
+  return lines;
+}
+
+// What keeps one message from becoming an entry the module reads back as written; empty if none.
+std::string MessageProblem(const char* context, const std::string& msgid, const char* msgstr) {
+  const std::string key = DisplayText(context, std::strlen(context));
+  if (!IsGameKey(context, std::strlen(context))) {
+    return "msgctxt \"" + key + "\": " + ExplainNonGameKey(context, std::strlen(context));
+  }
+  const struct {
+    const char* field;
+    const char* text;
+    size_t size;
+    const char* endKeyword;
+  } texts[] = {{"msgstr (the CHI text)", msgstr, std::strlen(msgstr), "qadmo_res_CHI_End"},
+               {"msgid (the Remark00 text)", msgid.data(), msgid.size(), "qadmo_res_Remark00_End"}};
+  for (const auto& text : texts) {
+    KeywordLine keyword;
+    if (FindKeywordLine(text.text, text.size, &keyword)) {
+      return key + ": " + text.field + " holds the keyword line \"" + keyword.keyword + "\" (its line " +
+             std::to_string(keyword.line) + "), which a dictionary text cannot carry: the module would end or "
+             "begin a block there";
+    }
+    if (EndsBlockEarly(text.text, text.size, text.endKeyword)) {
+      return key + ": " + text.field + " holds \"" + text.endKeyword +
+             "\", which would end the text early in the dictionary";
+    }
+  }
+  return std::string();
+}
+
 }  // namespace
 
 // po_file_free leaves the messages' contexts behind; that leak is gettext's, and only the leak
 // checker of sanitizer builds would see it.
 extern "C" const char* __lsan_default_suppressions() { return "leak:libgettextpo\n"; }
 
-int RunExportCommand(int argc, char** argv) {
+int RunExportCommand(const CommandArguments& argv) {
   OutputCommand command;
   int status;
-  if (!StartOutputCommand(kExportSpec, argc, argv, "--po", &command, &status)) return status;
+  if (!StartOutputCommand(kExportSpec, argv, {"--po", "--pot"}, &command, &status)) return status;
   const std::string& input = command.arguments.operands[0];
   const OutputTarget& target = command.target;
+  const bool templateOnly = command.arguments.Has("--pot");
   std::string error;
 
   QXCStringDict dict;
   if (!LoadInputDict(kExportSpec, input, &dict)) return 1;
-  const std::vector<DictTexts> texts = EntryTexts(dict);
-  if (const DictTexts* entry = FindTextWithNul(texts)) {
-    return ReportFailure(kExportSpec, input + ": entry " + DisplayText(entry->eng.data(), entry->eng.size()) +
+  const std::vector<StringEntry> entries = EntryViews(dict);
+  if (const StringEntry* entry = FindTextWithNul(entries)) {
+    return ReportFailure(kExportSpec, input + ": entry " + DisplayText(entry->eng, entry->engLength) +
                                           ": a text holds a NUL byte, which a PO file cannot carry");
   }
-
-  po_file_t file = po_file_create();
-  po_message_iterator_t iterator = po_message_iterator(file, nullptr);
-  po_message_t header = po_message_create();
-  po_message_set_msgid(header, "");
-  po_message_set_msgstr(header, ("Project-Id-Version: " + input +
-                                 "\nMIME-Version: 1.0\nContent-Type: text/plain; charset=UTF-8\n"
-                                 "Content-Transfer-Encoding: 8bit\nLanguage: zh_CN\nX-Generator: qxdict\n")
-                                    .c_str());
-  po_message_insert(iterator, header);
-  for (uint32_t i = 0; i < dict.Count(); ++i) {
-    const StringEntry& entry = dict.Entries()[i];
-    po_message_t message = po_message_create();
-    po_message_set_msgctxt(message, entry.eng);
-    po_message_set_msgid(message, entry.remark);
-    po_message_set_msgstr(message, entry.chi);
-    po_message_set_comments(message, BudgetComment(entry).c_str());
-    po_message_insert(iterator, message);
+  for (size_t i = 0; i < entries.size(); ++i) {
+    const StringEntry& e = entries[i];
+    if (FirstInvalidUtf8(e.eng, e.engLength) < e.engLength || FirstInvalidUtf8(e.chi, e.chiLength) < e.chiLength ||
+        FirstInvalidUtf8(e.remark, e.remarkLength) < e.remarkLength) {
+      return ReportFailure(kExportSpec, input + ": entry " + std::to_string(i) + " (" + DisplayText(e.eng, e.engLength) +
+                                            "): a text is not UTF-8, which the PO file declares");
+    }
   }
-  po_message_iterator_free(iterator);
-  const bool written = WriteOutputFile(
-      target,
-      [&](const std::string& temp) {
-        if (GuardedWrite(file, temp.c_str())) return true;
-        error = target.path + ": " + FirstPoError("writing failed");
-        return false;
-      },
-      &error);
-  po_file_free(file);
-  if (!written) return ReportFailure(kExportSpec, error);
-  std::printf("%s: %u messages written to %s\n", input.c_str(), dict.Count(), target.path.c_str());
+
+  OutputWriter writer;
+  if (!writer.Open(target, &error)) return ReportFailure(kExportSpec, error);
+  const size_t slash = input.find_last_of("/\\");
+  const std::string name = slash == std::string::npos ? input : input.substr(slash + 1);
+  const std::string header = "Project-Id-Version: " + name +
+                             "\nMIME-Version: 1.0\nContent-Type: text/plain; charset=UTF-8\n"
+                             "Content-Transfer-Encoding: 8bit\nLanguage: " +
+                             (templateOnly ? "" : "zh_CN") + "\nX-Generator: qxdict " QXDICT_VERSION "\n";
+  WritePoMessage(writer, {"", nullptr, 0, "", 0, header.data(), header.size()});
+  for (const StringEntry& entry : entries) {
+    WritePoMessage(writer, {RoomComment(entry), entry.eng, entry.engLength, entry.remark, entry.remarkLength,
+                            entry.chi, templateOnly ? 0 : entry.chiLength});
+  }
+  if (!writer.Commit(&error)) return ReportFailure(kExportSpec, error);
+  PrintSummary(target, input + ": " + Counted(entries.size(), "message", "messages") + " written to " + target.Name() +
+                           (templateOnly ? " (template)" : ""));
   return 0;
 }
 
-int RunImportCommand(int argc, char** argv) {
+int RunImportCommand(const CommandArguments& argv) {
   OutputCommand command;
   int status;
-  if (!StartOutputCommand(kImportSpec, argc, argv, "--out", &command, &status)) return status;
+  if (!StartOutputCommand(kImportSpec, argv, {"--out"}, &command, &status)) return status;
   const std::string& input = command.arguments.operands[0];
   const OutputTarget& target = command.target;
   std::string error;
+
+  int64_t size = 0;
+  const InputProblem readable = ProbeInputFile(input, &size);
+  if (readable != InputProblem::kNone) return ReportFailure(kImportSpec, input + ": " + DescribeInputProblem(readable));
+  std::string content;
+  ReadWholeFile(input, &content);
+  const std::vector<size_t> lines = PoMessageLines(content);
+  content.clear();
+  content.shrink_to_fit();
 
   po_file_t file = GuardedRead(input.c_str());
   if (file == nullptr || !g_poErrors.empty()) {
@@ -181,43 +259,65 @@ int RunImportCommand(int argc, char** argv) {
     return ReportFailure(kImportSpec, input + ": charset " + charset + "; only UTF-8 PO files can be imported");
   }
 
-  std::vector<DictTexts> entries;
+  std::vector<DictTexts> texts;
   std::vector<std::string> problems;
-  size_t untranslated = 0, fuzzy = 0, obsolete = 0;
+  size_t untranslated = 0, fuzzy = 0, obsolete = 0, index = 0;
   const bool useFuzzy = command.arguments.Has("--use-fuzzy");
-  for (const char* const* domain = po_file_domains(file); domain != nullptr && *domain != nullptr; ++domain) {
+  const char* const* domains = po_file_domains(file);
+  const bool oneDomain = domains != nullptr && domains[0] != nullptr && domains[1] == nullptr;
+  for (const char* const* domain = domains; domain != nullptr && *domain != nullptr; ++domain) {
     po_message_iterator_t iterator = po_message_iterator(file, *domain);
     while (po_message_t message = po_next_message(iterator)) {
+      // The message's own line, when the file's order is known for certain.
+      const std::string where =
+          input + (oneDomain && index < lines.size() ? ":" + std::to_string(lines[index]) : std::string()) + ": ";
+      ++index;
       const char* context = po_message_msgctxt(message);
       const std::string msgid = po_message_msgid(message);
       if (context == nullptr && msgid.empty()) continue;  // the header
       if (po_message_is_obsolete(message)) {
         ++obsolete;
-      } else if (context == nullptr) {
-        problems.push_back("message \"" + DisplayText(msgid.data(), msgid.size()) + "\" has no msgctxt (the key)");
-      } else if (po_message_msgid_plural(message) != nullptr) {
-        problems.push_back(std::string(context) + ": plural forms have no place in the dictionary");
+        continue;
+      }
+      if (context == nullptr) {
+        problems.push_back(where + "message \"" + DisplayText(msgid.data(), msgid.size()) + "\" has no msgctxt (the key)");
+        continue;
+      }
+      if (po_message_msgid_plural(message) != nullptr) {
+        problems.push_back(where + DisplayText(context, std::strlen(context)) +
+                           ": plural forms have no place in the dictionary");
+        continue;
+      }
+      const std::string problem = MessageProblem(context, msgid, po_message_msgstr(message));
+      if (!problem.empty()) {
+        problems.push_back(where + problem);
       } else if (po_message_is_fuzzy(message) && !useFuzzy) {
         ++fuzzy;
       } else if (*po_message_msgstr(message) == '\0') {
         ++untranslated;
       } else {
-        entries.push_back({context, po_message_msgstr(message), msgid});
+        texts.push_back({context, po_message_msgstr(message), msgid});
       }
     }
     po_message_iterator_free(iterator);
   }
   po_file_free(file);
   if (!problems.empty()) {
-    std::string more = problems.size() > 1 ? " (and " + std::to_string(problems.size() - 1) + " more)" : "";
-    return ReportFailure(kImportSpec, input + ": " + problems.front() + more);
+    const size_t shown = problems.size() < 20 ? problems.size() : 20;
+    for (size_t i = 0; i < shown; ++i) ReportFailure(kImportSpec, problems[i]);
+    if (problems.size() > shown) ReportFailure(kImportSpec, "... and " + std::to_string(problems.size() - shown) + " more");
+    return ReportFailure(kImportSpec, input + ": " + Counted(problems.size(), "message", "messages") +
+                                          " refused; nothing written");
   }
-  if (entries.empty()) return ReportFailure(kImportSpec, input + ": no translated message; nothing to write");
+  if (texts.empty()) return ReportFailure(kImportSpec, input + ": no translated message; nothing to write");
+  std::vector<StringEntry> entries = EntryViews(texts);
   std::vector<std::string> duplicates;
   if (!SortOrReport(kImportSpec, input, command.policy, &entries, &duplicates)) return 1;
-  if (!WriteTextDict(target, entries, &error)) return ReportFailure(kImportSpec, error);
-  std::printf("%s: %s entries written to %s; skipped %s untranslated, %s fuzzy, %s obsolete\n", input.c_str(),
-              std::to_string(entries.size()).c_str(), target.path.c_str(), std::to_string(untranslated).c_str(),
-              std::to_string(fuzzy).c_str(), std::to_string(obsolete).c_str());
+  if (!WriteTextDict(target, entries, TextOptionsFromArguments(command.arguments), &error)) {
+    return ReportFailure(kImportSpec, error);
+  }
+  PrintSummary(target, input + ": " + Counted(entries.size(), "entry", "entries") + " written to " + target.Name() +
+                           "; skipped " + std::to_string(untranslated) + " untranslated, " + std::to_string(fuzzy) +
+                           " fuzzy, " + std::to_string(obsolete) + " obsolete");
   return 0;
 }

@@ -41,6 +41,14 @@ std::string DisplayText(const char* text, size_t size, size_t maxBytes) {
   return out;
 }
 
+std::string DisplayList(const std::vector<std::string>& items, size_t maxShown) {
+  std::string list;
+  const size_t shown = items.size() < maxShown ? items.size() : maxShown;
+  for (size_t i = 0; i < shown; ++i) list += (i ? ", " : "") + DisplayText(items[i].data(), items[i].size());
+  if (items.size() > shown) list += " and " + std::to_string(items.size() - shown) + " more";
+  return list;
+}
+
 std::string JsonString(const std::string& text) {
   std::string out = "\"";
   for (size_t at = 0; at < text.size();) {
