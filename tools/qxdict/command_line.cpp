@@ -6,8 +6,6 @@
 #include "dict_input.h"
 #include "text_display.h"
 
-const std::vector<OptionSpec> kDictOutputOptions = {{"--out", true}, {"--force", false}, {"--no-timestamp", false}};
-
 std::string Arguments::Value(const std::string& name) const {
   const auto found = values.find(name);
   return found == values.end() ? std::string() : found->second;

@@ -26,8 +26,11 @@ struct CommandSpec {
   size_t maxOperands;  // SIZE_MAX for any number
 };
 
-// Options every command that writes a dictionary shares, for its spec and its help.
-extern const std::vector<OptionSpec> kDictOutputOptions;
+// Options every command that writes a dictionary shares, for its spec and its help. Constants,
+// so the commands' specs can use them during static initialisation in any order.
+constexpr OptionSpec kOutOption = {"--out", true};
+constexpr OptionSpec kForceOption = {"--force", false};
+constexpr OptionSpec kNoTimestampOption = {"--no-timestamp", false};
 #define QXDICT_DICT_OUTPUT_HELP                                                                  \
   "OUT is written completely or not at all; an existing OUT is refused unless --force, which\n" \
   "replaces it (never appends; a read-only file or a symbolic link is refused all the same).\n" \

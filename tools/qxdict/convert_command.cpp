@@ -21,7 +21,7 @@ const CommandSpec kSpec = {
     "every LF made CR LF, and says so: \"--to text\" rewrites such a file for the game.\n"
     "  --to text|txt   the text-resource form\n"
     "  --to bin        the binary form\n" QXDICT_DICT_OUTPUT_HELP,
-    {kDictOutputOptions[0], kDictOutputOptions[1], kDictOutputOptions[2], {"--to", true}},
+    {kOutOption, kForceOption, kNoTimestampOption, {"--to", true}},
     1,
     1};
 

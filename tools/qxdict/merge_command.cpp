@@ -21,7 +21,7 @@ const CommandSpec kSpec = {
     "the counts of added, replaced, unchanged and kept translations are reported.\n"
     "Duplicate keys inside one file are refused unless --keep-first or --keep-last says\n"
     "which of them that file contributes.\n" QXDICT_DICT_OUTPUT_HELP,
-    {kDictOutputOptions[0], kDictOutputOptions[1], kDictOutputOptions[2], {"--keep-first", false},
+    {kOutOption, kForceOption, kNoTimestampOption, {"--keep-first", false},
      {"--keep-last", false}},
     2,
     SIZE_MAX};

@@ -52,7 +52,7 @@ const CommandSpec kImportSpec = {
     "(ID=%08Xh, upper-case hexadecimal digits); a msgstr or msgid holding a keyword line\n"
     "of the dictionary format, which the file could not carry. Two messages with one key\n"
     "are refused unless --keep-first or --keep-last says which one to keep.\n" QXDICT_DICT_OUTPUT_HELP,
-    {kDictOutputOptions[0], kDictOutputOptions[1], kDictOutputOptions[2], {"--use-fuzzy", false},
+    {kOutOption, kForceOption, kNoTimestampOption, {"--use-fuzzy", false},
      {"--keep-first", false}, {"--keep-last", false}},
     1,
     1};

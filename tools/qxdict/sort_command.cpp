@@ -16,7 +16,7 @@ const CommandSpec kSpec = {
     "  --keep-first   keep the entry that comes first in IN\n"
     "  --keep-last    keep the entry that comes last in IN\n"
     "The counts printed are those of the entries written and dropped.\n" QXDICT_DICT_OUTPUT_HELP,
-    {kDictOutputOptions[0], kDictOutputOptions[1], kDictOutputOptions[2], {"--keep-first", false},
+    {kOutOption, kForceOption, kNoTimestampOption, {"--keep-first", false},
      {"--keep-last", false}},
     1,
     1};
