@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Configures and builds both trees: build/win32 (the DLL, Windows tests, fixture game, tools)
-# and build/host (the portable core qxcore, host tests, tools).
+# Configures and builds the trees: build/win32 (the DLL, Windows tests, fixture game, tools),
+# build/host (the portable core qxcore, host tests, tools; sanitizers on) and build/release (the
+# Linux tools as they are installed: optimised, no sanitizers).
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 "$ROOT/scripts/setup.sh"
@@ -13,4 +14,9 @@ cmake --build "$ROOT/build/win32" -j "$JOBS"
 
 cmake -S "$ROOT" -B "$ROOT/build/host" >/dev/null
 cmake --build "$ROOT/build/host" -j "$JOBS"
+
+# The tools as people install them: optimised, no sanitizers (build/host keeps those for the tests).
+cmake -S "$ROOT" -B "$ROOT/build/release" -DCMAKE_BUILD_TYPE=Release -DQX_SANITIZE=OFF >/dev/null
+cmake --build "$ROOT/build/release" -j "$JOBS" --target qxdict
 echo "build: $ROOT/build/win32/qxloc.dll"
+echo "build: $ROOT/build/release/tools/qxdict/qxdict (install: cmake --install $ROOT/build/release --prefix ~/.local)"

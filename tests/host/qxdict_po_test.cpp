@@ -44,6 +44,7 @@ TEST_F(QxdictPoTest, ExportThenImportGivesTheSameEntries) {
 
   run = RunQxdict({"import", dir_.File("out.po"), "-o", dir_.File("back.d12")});
   ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "");  // no word from the leak checker about gettext's own leak
   QXCStringDict back;
   ASSERT_EQ(back.LoadFromTXTFileA(dir_.File("back.d12").c_str()), entries.size());
   for (size_t i = 0; i < entries.size(); ++i) {

@@ -186,6 +186,8 @@ std::string MessageProblem(const char* context, const std::string& msgid, const 
 // po_file_free leaves the messages' contexts behind; that leak is gettext's, and only the leak
 // checker of sanitizer builds would see it.
 extern "C" const char* __lsan_default_suppressions() { return "leak:libgettextpo\n"; }
+// ... and it says nothing about having used the suppression, so stderr carries only messages.
+extern "C" const char* __lsan_default_options() { return "print_suppressions=0"; }
 
 int RunExportCommand(const CommandArguments& argv) {
   OutputCommand command;
