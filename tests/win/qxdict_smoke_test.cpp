@@ -204,6 +204,20 @@ TEST_F(QxdictNamesTest, NamesInChineseWork) {
   ASSERT_EQ(run.status, 0u) << run.err;
   EXPECT_TRUE(SameEntries(LoadedEntries(ReadWide(back)), {entries[1], entries[0]}));
 
+  // Forward slashes name the same files, also where the loaders open them by their 8-bit name.
+  std::string slashed = dir_.Write("plain.d12", ReadWide(sorted));
+  for (char& c : slashed) c = c == '\\' ? '/' : c;
+  run = RunQxdict(dir_, "check " + Quoted(slashed));
+  EXPECT_EQ(run.status, 0u) << run.out << run.err;
+
+  // --force replaces an ordinary file, but not a read-only one.
+  ASSERT_TRUE(SetFileAttributesW(Wide(back).c_str(), FILE_ATTRIBUTE_READONLY));
+  run = RunQxdict(dir_, "sort " + Quoted(dict) + " -o " + Quoted(back) + " --force");
+  EXPECT_EQ(run.status, 1u);
+  EXPECT_NE(run.err.find(back + ": is read-only, and --force does not replace a read-only file"), std::string::npos)
+      << run.err;
+  EXPECT_EQ(RunQxdict(dir_, "sort " + Quoted(dict) + " -o " + Quoted(sorted) + " --force").status, 0u);
+
   run = RunQxdict(dir_, "check " + Quoted(folder + "\\" + kCiDian + "2.d12"));
   EXPECT_EQ(run.out.find(folder + "\\" + kCiDian + "2.d12: does not exist\n"), 0u) << run.out;
 }

@@ -84,7 +84,9 @@ bool ReadFilePart(const std::string& path, int64_t offset, size_t count, std::st
 }
 
 std::string LoaderPath(const std::string& path, bool shortNameToo) {
-  const std::wstring wide = WideFromUtf8(path);
+  // The loaders take only the backslash as a separator; Windows takes either.
+  std::wstring wide = WideFromUtf8(path);
+  for (wchar_t& c : wide) c = c == L'/' ? L'\\' : c;
   std::string narrow = InCodePage(wide);
   if (!narrow.empty() || !shortNameToo) return narrow;
   wchar_t shortName[MAX_PATH];
