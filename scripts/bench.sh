@@ -3,9 +3,17 @@
 #   scripts/bench.sh [name_bench ...]
 # Wine-side timing programs (hook overhead, start-up, trampoline, signature scan):
 #   scripts/bench.sh --wine
+# Peak memory of the installed qxdict's commands on a 25 MB dictionary:
+#   scripts/bench.sh --qxdict
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 "$ROOT/scripts/setup.sh"
+
+if [ "${1:-}" = "--qxdict" ]; then
+  cmake -S "$ROOT" -B "$ROOT/build/release" -DCMAKE_BUILD_TYPE=Release -DQX_SANITIZE=OFF >/dev/null
+  cmake --build "$ROOT/build/release" -j "$(nproc)" --target qxdict make_dictionary >/dev/null
+  exec "$ROOT/bench/qxdict_memory.sh"
+fi
 
 if [ "${1:-}" = "--wine" ]; then
   "$ROOT/scripts/build.sh" >/dev/null
