@@ -39,11 +39,14 @@ std::string WithCrLf(const std::string& content) {
   return repaired;
 }
 
-// The text loader refused the file: say why in the terms of the file.
-bool ExplainTextFailure(const std::string& path, const QXCStringDict& dict, DictLoadProblem* problem) {
+// The text loader refused the file: say why in the terms of the file. Line ends are looked at
+// unless they were mended already.
+bool ExplainTextFailure(const std::string& path, const QXCStringDict& dict, bool lineEndsMended,
+                        DictLoadProblem* problem) {
   std::string content;
   size_t line = 0;
-  if (ReadWholeFile(path, &content) && FindLfOnlyKeywordLine(content.data(), content.size(), &line)) {
+  if (!lineEndsMended && ReadWholeFile(path, &content) &&
+      FindLfOnlyKeywordLine(content.data(), content.size(), &line)) {
     return Fail(problem, "has LF-only line ends (line " + std::to_string(line) +
                              " and on), but the module needs CR LF line ends; rewrite it with: " +
                              RepairCommand(path));
@@ -102,7 +105,7 @@ bool Load(const std::string& path, QXCStringDict* dict, DictFileKind* kind, Dict
         return Fail(problem, "would be larger than the 200,000,000 bytes the module loads with CR LF line ends");
       }
       if (LoadTextFromMemory(content, dict, problem)) return true;
-      return problem->message.empty() ? ExplainTextFailure(path, *dict, problem) : false;
+      return problem->message.empty() ? ExplainTextFailure(path, *dict, true, problem) : false;
     }
   }
   const std::string loaderPath = ResolvedLoaderPath(LoaderPath(path, false));
@@ -114,7 +117,7 @@ bool Load(const std::string& path, QXCStringDict* dict, DictFileKind* kind, Dict
     if (LoadTextFromMemory(content, dict, problem)) return true;
     if (!problem->message.empty()) return false;
   }
-  return ExplainTextFailure(path, *dict, problem);
+  return ExplainTextFailure(path, *dict, false, problem);
 }
 
 }  // namespace
