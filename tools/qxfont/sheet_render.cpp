@@ -1,0 +1,208 @@
+#include "sheet_render.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstdio>
+
+namespace {
+
+struct PlannedGlyph {
+  SheetCharacter character;
+  GlyphRef glyph;
+  uint32_t room;  // pixels across that the module draws of the cell
+  GlyphBitmap bitmap;
+};
+
+// The ink of all glyphs around the common baseline, and whether every glyph fits across its cell.
+struct InkExtent {
+  int above = 0;  // rows above the baseline
+  int below = 0;  // rows below it
+  double widthShortfall = 1;  // smallest room / width over the glyphs (below 1: one is too wide)
+};
+
+InkExtent MeasureInk(const std::vector<PlannedGlyph*>& glyphs) {
+  InkExtent extent;
+  for (const PlannedGlyph* p : glyphs) {
+    if (p->bitmap.Empty()) continue;
+    extent.above = std::max(extent.above, p->bitmap.top);
+    extent.below = std::max(extent.below, static_cast<int>(p->bitmap.rows) - p->bitmap.top);
+    extent.widthShortfall = std::min(extent.widthShortfall, static_cast<double>(p->room) / p->bitmap.width);
+  }
+  return extent;
+}
+
+std::string Decimal(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.2f", value);
+  return text;
+}
+
+bool DrawAtSize(FontFaces& faces, double size, std::vector<PlannedGlyph*>& glyphs, const SheetRenderOptions* options,
+                std::string* why) {
+  if (!faces.SetSize(size)) {
+    *why = "the fonts cannot be drawn at " + Decimal(size) + " pixels";
+    return false;
+  }
+  const size_t total = glyphs.size();
+  for (size_t i = 0; i < total; ++i) {
+    PlannedGlyph& p = *glyphs[i];
+    if (!faces.Render(p.glyph, &p.bitmap)) p.glyph = GlyphRef();  // counts as missing
+    if (options != nullptr && options->progress) options->progress(i + 1, total);
+  }
+  return true;
+}
+
+bool InkFits(const InkExtent& ink, int height) { return ink.above + ink.below <= height && ink.widthShortfall >= 1; }
+
+// The largest size, in 1/64 pixel, at which every glyph fits. Only the glyphs whose unscaled ink
+// reaches within two pixels of the extremes can decide it (rounding to pixels and hinting move an
+// edge by less than that), so the search draws just those, and the caller draws all at the end.
+double ChooseSize(FontFaces& faces, const SheetGeometry& geometry, std::vector<PlannedGlyph>& planned,
+                  std::string* why) {
+  struct Measured {
+    PlannedGlyph* glyph;
+    EmBox box;
+  };
+  std::vector<Measured> measured;
+  double top = 0, bottom = 0, across = 0;
+  for (PlannedGlyph& p : planned) {
+    EmBox box;
+    if (!faces.Measure(p.glyph, &box) || box.empty) continue;
+    measured.push_back({&p, box});
+    top = std::max(top, box.top);
+    bottom = std::max(bottom, -box.bottom);
+    across = std::max(across, (box.right - box.left) / p.room);
+  }
+  const double height = geometry.cellHeight;
+  if (measured.empty()) return height;
+  double upper = std::min(top + bottom > 0 ? height / (top + bottom) : 1e9, across > 0 ? 1 / across : 1e9);
+  upper = std::min(upper * 1.1 + 1, 4096.0);
+  const double slack = 2 / upper;  // two pixels at the largest size tried, in ems
+  std::vector<PlannedGlyph*> deciders;
+  for (const Measured& m : measured) {
+    if (m.box.top >= top - slack || -m.box.bottom >= bottom - slack ||
+        (m.box.right - m.box.left + slack) / m.glyph->room >= across) {
+      deciders.push_back(m.glyph);
+    }
+  }
+  // Fits at `low` (or low is the floor of 1 pixel), does not fit at `high`: halve in 1/64 steps.
+  int low = 64, high = static_cast<int>(std::ceil(upper * 64)) + 1;
+  while (high - low > 1) {
+    const int middle = (low + high) / 2;
+    if (!DrawAtSize(faces, middle / 64.0, deciders, nullptr, why)) return 0;
+    (InkFits(MeasureInk(deciders), geometry.cellHeight) ? low : high) = middle;
+  }
+  return low / 64.0;
+}
+
+// Which constraint holds the size down: the joint height of all ink, or the widest glyph.
+std::string DescribeLimit(const std::vector<PlannedGlyph>& planned, int height) {
+  const PlannedGlyph *highest = nullptr, *lowest = nullptr, *widest = nullptr;
+  for (const PlannedGlyph& p : planned) {
+    if (p.bitmap.Empty()) continue;
+    if (highest == nullptr || p.bitmap.top > highest->bitmap.top) highest = &p;
+    if (lowest == nullptr || p.bitmap.rows - p.bitmap.top > lowest->bitmap.rows - lowest->bitmap.top) lowest = &p;
+    if (widest == nullptr || static_cast<double>(p.bitmap.width) / p.room >
+                                 static_cast<double>(widest->bitmap.width) / widest->room) {
+      widest = &p;
+    }
+  }
+  if (highest == nullptr) return "the cell height (no glyph has ink)";
+  const double down = static_cast<double>(highest->bitmap.top + lowest->bitmap.rows - lowest->bitmap.top) / height;
+  const double across = static_cast<double>(widest->bitmap.width) / widest->room;
+  if (down >= across) {
+    return "the height from the top of " + NameCharacter(highest->character) + " to the bottom of " +
+           NameCharacter(lowest->character);
+  }
+  return "the width of " + NameCharacter(widest->character) +
+         (IsAsciiRowCode(widest->character.code) ? " in the left half of its cell" : "");
+}
+
+}  // namespace
+
+bool RenderSheet(FontFaces& faces, const SheetGeometry& geometry, const std::vector<SheetCharacter>& characters,
+                 const SheetRenderOptions& options, SheetRender* render, std::string* why) {
+  std::vector<PlannedGlyph> planned;
+  planned.reserve(characters.size());
+  for (const SheetCharacter& character : characters) {
+    const GlyphRef glyph = faces.Find(character.codePoint);
+    if (glyph.font < 0) {
+      render->missing.push_back(character);
+      continue;
+    }
+    const uint32_t room = IsAsciiRowCode(character.code) ? geometry.AsciiWidth() : geometry.cellWidth;
+    planned.push_back({character, glyph, room, GlyphBitmap()});
+  }
+
+  const int height = static_cast<int>(geometry.cellHeight);
+  double size = options.size;
+  if (size <= 0 && (size = ChooseSize(faces, geometry, planned, why)) == 0) return false;
+  std::vector<PlannedGlyph*> all;
+  for (PlannedGlyph& p : planned) all.push_back(&p);
+  InkExtent ink;
+  for (;;) {
+    if (!DrawAtSize(faces, size, all, &options, why)) return false;
+    ink = MeasureInk(all);
+    // A chosen size was found on the glyphs that decide it; should another glyph still reach
+    // further, the size goes down until all fit.
+    if (options.size > 0 || InkFits(ink, height) || size <= 1) break;
+    size -= 1.0 / 64;
+  }
+  if (options.size <= 0) render->sizeLimit = DescribeLimit(planned, height);
+  render->size = size;
+  // The ink of all glyphs together is centred in the cell height; whatever does not fit at a size
+  // given by hand overhangs equally at top and bottom.
+  render->baseline = ink.above + (height - ink.above - ink.below) / 2;
+
+  struct Placement {
+    const PlannedGlyph* glyph;
+    int x, y;
+  };
+  std::vector<Placement> placements;
+  for (PlannedGlyph& p : planned) {
+    if (p.glyph.font < 0) {
+      render->missing.push_back(p.character);
+      continue;
+    }
+    if (p.bitmap.Empty()) continue;
+    const int room = static_cast<int>(p.room);
+    const int width = static_cast<int>(p.bitmap.width);
+    // The pen is placed so that the advance is centred; ink that would leave the cell at one
+    // side is moved in, which is not clipping as long as the glyph is narrower than the room.
+    int x = static_cast<int>(std::lround((room - p.bitmap.advance) / 2)) + p.bitmap.left;
+    x = std::max(0, std::min(x, room - width));
+    const int y = render->baseline - p.bitmap.top;
+    if (width > room || y < 0 || y + static_cast<int>(p.bitmap.rows) > height) render->tooLarge.push_back(p.character);
+    placements.push_back({&p, x, y});
+  }
+  std::sort(render->missing.begin(), render->missing.end(),
+            [](const SheetCharacter& a, const SheetCharacter& b) { return a.codePoint < b.codePoint; });
+  if (!render->tooLarge.empty() && options.size <= 0) {
+    *why = "cells of " + std::to_string(geometry.cellWidth) + " x " + std::to_string(geometry.cellHeight) +
+           " pixels are too small for these glyphs at any size";
+    return false;
+  }
+  if (!render->tooLarge.empty() && !options.clip) return true;
+
+  render->coverage.assign(size_t{geometry.width} * geometry.height, 0);
+  for (const Placement& placement : placements) {
+    const PlannedGlyph& p = *placement.glyph;
+    SheetCell cell;
+    if (!SheetCellOfCode(p.character.code, &cell)) continue;
+    const size_t cellX = size_t{cell.column} * geometry.cellWidth;
+    const size_t cellY = size_t{cell.row} * geometry.cellHeight;
+    for (uint32_t i = 0; i < p.bitmap.rows; ++i) {
+      const int y = placement.y + static_cast<int>(i);
+      if (y < 0 || y >= height) continue;
+      uint8_t* out = render->coverage.data() + (cellY + y) * geometry.width + cellX;
+      const uint8_t* in = p.bitmap.coverage.data() + size_t{i} * p.bitmap.width;
+      for (uint32_t j = 0; j < p.bitmap.width; ++j) {
+        const int x = placement.x + static_cast<int>(j);
+        if (x >= 0 && x < static_cast<int>(p.room)) out[x] = in[j];
+      }
+    }
+    ++render->drawn;
+  }
+  return true;
+}
