@@ -11,6 +11,8 @@ PACKAGES=(
   # host side: build, tests, benchmarks, fuzzers, references for differential tests
   cmake g++ clang libclang-rt-14-dev googletest libgtest-dev libbenchmark-dev
   libzydis-dev zlib1g-dev libgettextpo-dev
+  # qxfont: FreeType draws the glyphs, libpng writes previews; fonts for its tests and the demo
+  libfreetype-dev libpng-dev fonts-wqy-microhei fonts-dejavu-core
   # the native 64-bit wineserver (the 32-bit side may run under qemu, see below)
   wine64
 )
