@@ -1,7 +1,9 @@
 // qxfont build: a glyph sheet ("QX_Dat.d02") drawn from outline fonts.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <thread>
 
 #include "command_spec.h"
 #include "commands.h"
@@ -34,6 +36,7 @@ const CommandSpec kSpec = {
     "  --latin FONT    the font for printable ASCII (a monospaced one fits the half\n"
     "                  cells best); each font also stands in for glyphs the other lacks\n"
     "  --face N, --latin-face N   face index inside a font collection (default 0)\n"
+    "  --jobs N        threads that draw (default: one per processor)\n"
     "  --out FILE, -o  the sheet to write; an existing FILE is refused unless --force\n"
     "Characters that neither font has keep empty cells and are listed; with --charset\n"
     "that is an error. This build is for Linux: FreeType is not packaged for Windows\n"
@@ -47,7 +50,8 @@ const CommandSpec kSpec = {
      {"--size", true},
      {"--charset", true},
      {"--all-gbk", false},
-     {"--clip", false}},
+     {"--clip", false},
+     {"--jobs", true}},
     1,
     1};
 
@@ -157,6 +161,10 @@ int RunBuildCommand(int argc, char** argv) {
     return ReportMisuse(kSpec, "--size takes pixels per em, at least 1 (20 or 20.5)");
   }
   options.clip = arguments.Has("--clip");
+  options.threads = std::max(1u, std::min(std::thread::hardware_concurrency(), 16u));
+  if (arguments.Has("--jobs") && (!ParseCount(arguments.Value("--jobs"), 256, &options.threads) || options.threads == 0)) {
+    return ReportMisuse(kSpec, "--jobs takes a number of threads, 1 to 256");
+  }
   const OutputTarget target = OutputFromArguments(arguments);
   std::vector<std::string> inputs = {main.path};
   if (!latin.path.empty()) inputs.push_back(latin.path);

@@ -12,6 +12,7 @@ struct FontFaces::State {
   FT_Library library = nullptr;
   FT_Face faces[2] = {nullptr, nullptr};
   std::string names[2];
+  FontFile files[2];
 };
 
 namespace {
@@ -47,6 +48,8 @@ FontFaces::~FontFaces() {
 }
 
 bool FontFaces::Open(const FontFile& main, const FontFile& latin, std::string* why) {
+  state_->files[0] = main;
+  state_->files[1] = latin;
   if (FT_Init_FreeType(&state_->library) != 0) {
     *why = "FreeType cannot start";
     return false;
@@ -84,6 +87,10 @@ bool FontFaces::Open(const FontFile& main, const FontFile& latin, std::string* w
     }
   }
   return true;
+}
+
+bool FontFaces::OpenLike(const FontFaces& other, std::string* why) {
+  return Open(other.state_->files[0], other.state_->files[1], why);
 }
 
 std::string FontFaces::Name(int font) const { return font >= 0 && font < 2 ? state_->names[font] : "no font"; }

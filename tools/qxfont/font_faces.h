@@ -43,6 +43,9 @@ class FontFaces {
 
   // Opens the main font and, when latin.path is not empty, the Latin font. False with the reason.
   bool Open(const FontFile& main, const FontFile& latin, std::string* why);
+  // The same fonts once more: FreeType objects serve one thread at a time, so each thread that
+  // draws has a FontFaces of its own.
+  bool OpenLike(const FontFaces& other, std::string* why);
   std::string Name(int font) const;
 
   // Printable ASCII comes from the Latin font when there is one; any other character from the

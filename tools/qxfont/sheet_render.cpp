@@ -1,9 +1,13 @@
 #include "sheet_render.h"
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cmath>
 #include <cstdio>
+#include <memory>
+#include <system_error>
+#include <thread>
 
 namespace {
 
@@ -38,18 +42,41 @@ std::string Decimal(double value) {
   return text;
 }
 
-bool DrawAtSize(FontFaces& faces, double size, std::vector<PlannedGlyph*>& glyphs, const SheetRenderOptions* options,
-                std::string* why) {
-  if (!faces.SetSize(size)) {
-    *why = "the fonts cannot be drawn at " + Decimal(size) + " pixels";
-    return false;
+// Draws the glyphs on as many threads as there are workers (each with fonts of its own), taking
+// batches from a shared counter; the calling thread draws too and reports the progress.
+bool DrawAtSize(const std::vector<FontFaces*>& workers, double size, const std::vector<PlannedGlyph*>& glyphs,
+                const SheetRenderOptions* options, std::string* why) {
+  for (FontFaces* faces : workers) {
+    if (!faces->SetSize(size)) {
+      *why = "the fonts cannot be drawn at " + Decimal(size) + " pixels";
+      return false;
+    }
   }
+  constexpr size_t kBatch = 64;
   const size_t total = glyphs.size();
-  for (size_t i = 0; i < total; ++i) {
-    PlannedGlyph& p = *glyphs[i];
-    if (!faces.Render(p.glyph, &p.bitmap)) p.glyph = GlyphRef();  // counts as missing
-    if (options != nullptr && options->progress) options->progress(i + 1, total);
+  std::atomic<size_t> next{0}, done{0};
+  const auto drawBatches = [&](const FontFaces* faces, bool reports) {
+    for (size_t begin; (begin = next.fetch_add(kBatch)) < total;) {
+      const size_t end = std::min(total, begin + kBatch);
+      for (size_t i = begin; i < end; ++i) {
+        PlannedGlyph& p = *glyphs[i];
+        if (!faces->Render(p.glyph, &p.bitmap)) p.glyph = GlyphRef();  // counts as missing
+      }
+      done += end - begin;
+      if (reports && options != nullptr && options->progress) options->progress(done, total);
+    }
+  };
+  std::vector<std::thread> threads;
+  for (size_t t = 1; t < workers.size() && total > kBatch; ++t) {
+    try {
+      threads.emplace_back(drawBatches, workers[t], false);
+    } catch (const std::system_error&) {
+      break;  // the threads that did start share the work
+    }
   }
+  drawBatches(workers[0], true);
+  for (std::thread& thread : threads) thread.join();
+  if (options != nullptr && options->progress) options->progress(total, total);
   return true;
 }
 
@@ -90,7 +117,7 @@ double ChooseSize(FontFaces& faces, const SheetGeometry& geometry, std::vector<P
   int low = 64, high = static_cast<int>(std::ceil(upper * 64)) + 1;
   while (high - low > 1) {
     const int middle = (low + high) / 2;
-    if (!DrawAtSize(faces, middle / 64.0, deciders, nullptr, why)) return 0;
+    if (!DrawAtSize({&faces}, middle / 64.0, deciders, nullptr, why)) return 0;
     (InkFits(MeasureInk(deciders), geometry.cellHeight) ? low : high) = middle;
   }
   return low / 64.0;
@@ -140,9 +167,16 @@ bool RenderSheet(FontFaces& faces, const SheetGeometry& geometry, const std::vec
   if (size <= 0 && (size = ChooseSize(faces, geometry, planned, why)) == 0) return false;
   std::vector<PlannedGlyph*> all;
   for (PlannedGlyph& p : planned) all.push_back(&p);
+  std::vector<std::unique_ptr<FontFaces>> helpers;
+  std::vector<FontFaces*> workers = {&faces};
+  for (unsigned t = 1; t < options.threads && planned.size() > 1000; ++t) {
+    helpers.emplace_back(new FontFaces);
+    if (!helpers.back()->OpenLike(faces, why)) return false;
+    workers.push_back(helpers.back().get());
+  }
   InkExtent ink;
   for (;;) {
-    if (!DrawAtSize(faces, size, all, &options, why)) return false;
+    if (!DrawAtSize(workers, size, all, &options, why)) return false;
     ink = MeasureInk(all);
     // A chosen size was found on the glyphs that decide it; should another glyph still reach
     // further, the size goes down until all fit.

@@ -13,6 +13,7 @@
 struct SheetRenderOptions {
   double size = 0;  // pixels per em; 0 chooses the largest size at which every glyph fits
   bool clip = false;  // draw glyphs that do not fit, cut at their cell's edge
+  unsigned threads = 1;  // threads that draw
   // Called as glyphs are drawn (done, total), for a progress bar.
   std::function<void(size_t, size_t)> progress;
 };
