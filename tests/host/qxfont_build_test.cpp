@@ -37,8 +37,8 @@ class QxfontBuildTest : public ::testing::Test {
  protected:
   // Builds from a charset text; returns the run.
   ToolRun Build(const std::string& charset, std::vector<std::string> options, const std::string& out = "out.d02") {
-    std::vector<std::string> arguments = {"build", kFont, "--charset", dir_.Write("charset.txt", charset), "-o",
-                                          dir_.File(out)};
+    std::vector<std::string> arguments = {"build", kFont,         "--charset", dir_.Write("charset.txt", charset),
+                                          "-o",    dir_.File(out)};
     arguments.insert(arguments.end(), options.begin(), options.end());
     return RunQxfont(arguments);
   }
@@ -135,7 +135,7 @@ TEST_F(QxfontBuildTest, ChosenSizeIsTheLargestAtWhichEveryGlyphFits) {
   std::snprintf(text, sizeof text, "%.2f", size + 0.5);
   const ToolRun larger = Build(charset, {"--cell", "18", "--size", text}, "larger.d02");
   EXPECT_EQ(larger.status, 1);
-  EXPECT_NE(larger.err.find("do not fit their cells at"), std::string::npos) << larger.err;
+  EXPECT_NE(larger.err.find("not fit their cells at"), std::string::npos) << larger.err;
   EXPECT_FALSE(std::ifstream(dir_.File("larger.d02")).good()) << "nothing is written";
 
   const ToolRun clipped = Build(charset, {"--cell", "18", "--size", text, "--clip"}, "clipped.d02");
@@ -158,15 +158,27 @@ TEST_F(QxfontBuildTest, RefusesWithTheReasonAndWritesNothing) {
       {"zero cell", {"--cell", "0"}, "A", 1, "at least 1 x 1 pixel"},
       {"cell too wide for 16 bits", {"--cell", "345x10"}, "A", 1, "16 bits (cells at most 344 wide)"},
       {"cell too high for 16 bits", {"--cell", "10x521"}, "A", 1, "16 bits (cells at most 520 high)"},
-      {"file over the loader's limit", {"--cell", "150"}, "A", 1, "the module refuses font files over 2147483632 bytes"},
+      {"file over the loader's limit",
+       {"--cell", "150"},
+       "A",
+       1,
+       "the module refuses font files over 2147483632 bytes"},
       {"cell not a number", {"--cell", "big"}, "A", 2, "--cell takes a size"},
       {"missing font", {"--font", "/nonexistent/font.ttf"}, "A", 1, "/nonexistent/font.ttf: cannot be opened"},
       {"not a font", {"--font", notAFont}, "A", 1, "not a font file"},
       {"no such face", {"--face", "7"}, "A", 1, "has 2 faces; face 7 does not exist"},
-      {"outside code page 936", {}, "A\n\xF0\x9F\x98\x80\t-\tU+1F600\t1\n", 1, "line 2: U+1F600 \xF0\x9F\x98\x80 is not in code page 936"},
+      {"outside code page 936",
+       {},
+       "A\n\xF0\x9F\x98\x80\t-\tU+1F600\t1\n",
+       1,
+       "line 2: U+1F600 \xF0\x9F\x98\x80 is not in code page 936"},
       {"single byte in code page 936", {}, "\xE2\x82\xAC", 1, "U+20AC \xE2\x82\xAC is a single byte in code page 936"},
       {"not UTF-8", {}, "A\n\xC3(\n", 1, "line 2: bytes that are not UTF-8"},
-      {"glyph the font lacks", {}, "\xE2\x98\x89", 1, "have no glyph in wqy-microhei.ttc"},  // ☉
+      {"glyph the font lacks",
+       {},
+       "\xE2\x98\x89",
+       1,
+       "1 character has no glyph (or an empty one) in wqy-microhei.ttc"},  // ☉
       {"both charsets", {"--all-gbk"}, "A", 2, "choose one of --charset and --all-gbk"},
       {"size below a pixel", {"--size", "0.5"}, "A", 2, "--size takes pixels per em"},
   };
@@ -182,8 +194,8 @@ TEST_F(QxfontBuildTest, RefusesWithTheReasonAndWritesNothing) {
         if (i + 1 < refusal.options.size()) options.push_back(refusal.options[i + 1]);
       }
     }
-    std::vector<std::string> arguments = {"build", font, "--charset", dir_.Write("charset.txt", refusal.charset),
-                                          "-o", dir_.File("out.d02")};
+    std::vector<std::string> arguments = {
+        "build", font, "--charset", dir_.Write("charset.txt", refusal.charset), "-o", dir_.File("out.d02")};
     arguments.insert(arguments.end(), options.begin(), options.end());
     const ToolRun run = RunQxfont(arguments);
     EXPECT_EQ(run.status, refusal.status);
@@ -200,9 +212,16 @@ TEST_F(QxfontBuildTest, AnExistingSheetIsReplacedOnlyWithForce) {
   EXPECT_NE(LoadSheet(existing), nullptr);
 }
 
-TEST_F(QxfontBuildTest, LatinFontDrawsTheAsciiGlyphs) {
-  ASSERT_EQ(Build("ag\xE4\xBD\xA0", {"--cell", "20"}, "main.d02").status, 0);
-  const ToolRun run = Build("ag\xE4\xBD\xA0", {"--cell", "20", "--latin", kLatinFont}, "latin.d02");
+TEST_F(QxfontBuildTest, LatinFontDrawsTheAsciiGlyphsAndWhatTheMainFontLeavesEmpty) {
+  // ǎ (A8A3): the main font maps it to an empty glyph, which counts as none.
+  const std::string charset = "ag\xE4\xBD\xA0\xC7\x8E";
+  const ToolRun alone = Build(charset, {"--face", "1", "--cell", "20"}, "main.d02");
+  EXPECT_EQ(alone.status, 1);
+  EXPECT_NE(alone.err.find("1 character has no glyph (or an empty one) in wqy-microhei.ttc"), std::string::npos)
+      << alone.err;
+  ASSERT_EQ(Build("ag\xE4\xBD\xA0", {"--face", "1", "--cell", "20"}, "main.d02").status, 0);
+
+  const ToolRun run = Build(charset, {"--face", "1", "--cell", "20", "--latin", kLatinFont}, "latin.d02");
   ASSERT_EQ(run.status, 0) << run.err;
   FontPtr main = LoadSheet(dir_.File("main.d02")), latin = LoadSheet(dir_.File("latin.d02"));
   ASSERT_NE(main, nullptr);
@@ -210,6 +229,7 @@ TEST_F(QxfontBuildTest, LatinFontDrawsTheAsciiGlyphs) {
   EXPECT_NE(ModuleGlyph(main.get(), 'g').coverage, ModuleGlyph(latin.get(), 'g').coverage);
   EXPECT_TRUE(ModuleGlyph(latin.get(), 'g').HasInk());
   EXPECT_TRUE(ModuleGlyph(latin.get(), CodeOf(0x4F60)).HasInk()) << "the main font still draws the rest";
+  EXPECT_TRUE(ModuleGlyph(latin.get(), CodeOf(0x01CE)).HasInk());
 }
 
 // The default charset is all of code page 936: spot checks across its areas.
@@ -217,7 +237,7 @@ TEST_F(QxfontBuildTest, WithoutCharsetEveryCharacterOfCodePage936GetsItsGlyph) {
   const ToolRun run = RunQxfont({"build", kFont, "--face", "1", "--cell", "14", "-o", dir_.File("all.d02")});
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.err.find('\r'), std::string::npos) << "no progress bar where stderr is not a terminal";
-  EXPECT_NE(run.err.find("note: 3 characters have no glyph"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("note: 16 characters have no glyph (or an empty one)"), std::string::npos) << run.err;
   FontPtr font = LoadSheet(dir_.File("all.d02"));
   ASSERT_NE(font, nullptr);
   const struct {

@@ -23,7 +23,9 @@ size_t CountLines(const std::string& text, const std::string& prefix) {
 
 TEST(QxfontCheckTest, ReportsGeometryAndTheCharactersWithEmptyCells) {
   TempDir dir;
-  const std::string charset = dir.Write("built.txt", "\xE4\xBD\xA0\xE5\xA5\xBD" "A");  // 你好A
+  const std::string charset = dir.Write("built.txt",
+                                        "\xE4\xBD\xA0\xE5\xA5\xBD"
+                                        "A");  // 你好A
   ASSERT_EQ(RunQxfont({"build", kFont, "--cell", "20", "--charset", charset, "-o", dir.File("s.d02")}).status, 0);
 
   const ToolRun clean = RunQxfont({"check", dir.File("s.d02"), "--charset", charset});
@@ -34,7 +36,9 @@ TEST(QxfontCheckTest, ReportsGeometryAndTheCharactersWithEmptyCells) {
       << clean.out;
   EXPECT_NE(clean.out.find("3 characters checked: 3 with ink, 0 empty"), std::string::npos) << clean.out;
 
-  const std::string wider = dir.Write("wider.txt", "\xE4\xBD\xA0\xE4\xB8\x96\n" "AB \xE3\x80\x80");  // 你世 AB, spaces
+  const std::string wider = dir.Write("wider.txt",
+                                      "\xE4\xBD\xA0\xE4\xB8\x96\n"
+                                      "AB \xE3\x80\x80");  // 你世 AB, spaces
   const ToolRun run = RunQxfont({"check", dir.File("s.d02"), "--charset", wider});
   EXPECT_EQ(run.status, 1);
   EXPECT_NE(run.out.find("4 characters checked: 2 with ink, 2 empty"), std::string::npos) << run.out;
@@ -46,11 +50,9 @@ TEST(QxfontCheckTest, ReportsGeometryAndTheCharactersWithEmptyCells) {
 TEST(QxfontCheckTest, AsciiInkInTheRightHalfIsReported) {
   TempDir dir;
   // Every pixel of every cell inked: an ASCII cell then has ink where the module does not look.
-  WriteWholeFile(dir.File("full.d02"), Bytes(BuildGlyphFontFileFromCells(6, 6, [](uint16_t, uint32_t, uint32_t) {
-                   return 0xFFFFFFFFu;
-                 })));
-  const ToolRun run =
-      RunQxfont({"check", dir.File("full.d02"), "--charset", dir.Write("c.txt", "A\xE4\xBD\xA0")});
+  WriteWholeFile(dir.File("full.d02"),
+                 Bytes(BuildGlyphFontFileFromCells(6, 6, [](uint16_t, uint32_t, uint32_t) { return 0xFFFFFFFFu; })));
+  const ToolRun run = RunQxfont({"check", dir.File("full.d02"), "--charset", dir.Write("c.txt", "A\xE4\xBD\xA0")});
   EXPECT_EQ(run.status, 1);
   EXPECT_NE(run.out.find("ASCII glyphs with ink in the right half (the module draws only the left half): 1\n"
                          "  U+0041 A (AAC1)\n"),
@@ -65,14 +67,15 @@ TEST(QxfontCheckTest, WithoutCharsetAllOfCodePage936IsCheckedAndTheListShortened
                  Bytes(BuildGlyphFontFileFromCells(2, 2, [](uint16_t, uint32_t, uint32_t) { return 0u; })));
   const ToolRun shortened = RunQxfont({"check", dir.File("blank.d02")});
   EXPECT_EQ(shortened.status, 1);
-  // glibc's code page 936: 21,791 two-byte characters, and 94 printable ASCII.
-  EXPECT_NE(shortened.out.find("21885 characters checked (all of code page 936 and printable ASCII): 0 with ink, "
-                               "21885 empty"),
+  // glibc's code page 936: 21,791 two-byte characters (one of them the blank ideographic space)
+  // and 94 printable ASCII.
+  EXPECT_NE(shortened.out.find("21884 characters checked (all of code page 936 and printable ASCII): 0 with ink, "
+                               "21884 empty"),
             std::string::npos)
       << shortened.out;
   EXPECT_EQ(CountLines(shortened.out, "  U+"), 40u);
-  EXPECT_NE(shortened.out.find("  ... and 21845 more (--all lists them)"), std::string::npos);
-  EXPECT_EQ(CountLines(RunQxfont({"check", dir.File("blank.d02"), "--all"}).out, "  U+"), 21885u);
+  EXPECT_NE(shortened.out.find("  ... and 21844 more (--all lists them)"), std::string::npos);
+  EXPECT_EQ(CountLines(RunQxfont({"check", dir.File("blank.d02"), "--all"}).out, "  U+"), 21884u);
 }
 
 TEST(QxfontCheckTest, FilesTheModuleRefusesAreRefusedWithTheReason) {
@@ -87,7 +90,8 @@ TEST(QxfontCheckTest, FilesTheModuleRefusesAreRefusedWithTheReason) {
   } files[] = {
       {"empty", "", "the file is empty"},
       {"header cut short", std::string(17, '\0'), "the file has 17 bytes, fewer than the 18-byte header"},
-      {"narrower than the grid", Bytes(narrow), "the header says 189 x 126 pixels; the module needs at least 190 x 126"},
+      {"narrower than the grid", Bytes(narrow),
+       "the header says 189 x 126 pixels; the module needs at least 190 x 126"},
       {"pixels cut short", Bytes(truncated), "which take 95778 bytes, but the file has 95777"},
   };
   for (const auto& file : files) {

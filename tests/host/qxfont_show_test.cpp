@@ -38,7 +38,10 @@ bool ReadPng(const std::string& path, Picture* picture) {
 class QxfontShowTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    const ToolRun run = RunQxfont({"build", kFont, "--cell", "20", "--charset", dir_.Write("c.txt", "\xE4\xBD\xA0" "Ag"),
+    const ToolRun run = RunQxfont({"build", kFont, "--cell", "20", "--charset",
+                                   dir_.Write("c.txt",
+                                              "\xE4\xBD\xA0"
+                                              "Ag"),
                                    "-o", dir_.File("s.d02")});
     ASSERT_EQ(run.status, 0) << run.err;
   }
@@ -48,8 +51,10 @@ class QxfontShowTest : public ::testing::Test {
 // Where the module's glyph has full coverage the picture is light; where it has none, the
 // picture shows the cell's dark square (tinted red in the half of an ASCII cell the module skips).
 TEST_F(QxfontShowTest, PictureShowsTheGlyphsTheModuleCopies) {
-  const ToolRun run = RunQxfont({"show", dir_.File("s.d02"), "--chars", "\xE4\xBD\xA0" "A", "--scale", "1", "-o",
-                                 dir_.File("p.png")});
+  const ToolRun run = RunQxfont({"show", dir_.File("s.d02"), "--chars",
+                                 "\xE4\xBD\xA0"
+                                 "A",
+                                 "--scale", "1", "-o", dir_.File("p.png")});
   ASSERT_EQ(run.status, 0) << run.err;
   Picture picture;
   ASSERT_TRUE(ReadPng(dir_.File("p.png"), &picture));

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <thread>
+#include <utility>
 
 #include "command_spec.h"
 #include "commands.h"
@@ -81,6 +82,8 @@ bool ParseSize(const std::string& text, double* size) {
   return !text.empty() && *end == '\0' && *size >= 1 && *size <= 4096;
 }
 
+std::string Counted(size_t n, const char* one, const char* many) { return std::to_string(n) + (n == 1 ? one : many); }
+
 std::string ListCharacters(const std::vector<SheetCharacter>& characters) {
   std::string list;
   for (size_t i = 0; i < characters.size() && i < kListedGlyphs; ++i) {
@@ -103,8 +106,9 @@ bool ReadCharsetFile(const std::string& path, std::vector<SheetCharacter>* chara
   }
   std::vector<std::string> problems;
   if (ParseCharsetText(text, characters, &problems)) return true;
-  *why = path + ": " + std::to_string(problems.size()) + " character" + (problems.size() == 1 ? "" : "s") +
-         " without a cell in the sheet; remove them from the file (qxdict check names the dictionary entries):";
+  *why = path + ": " + Counted(problems.size(), " character", " characters") +
+         " without a cell in the sheet; remove them from the file"
+         " (qxdict check names the dictionary entries):";
   for (size_t i = 0; i < problems.size() && i < kListedGlyphs; ++i) *why += "\n  " + path + ": " + problems[i];
   if (problems.size() > kListedGlyphs) *why += "\n  and " + std::to_string(problems.size() - kListedGlyphs) + " more";
   return false;
@@ -112,11 +116,9 @@ bool ReadCharsetFile(const std::string& path, std::vector<SheetCharacter>* chara
 
 bool WriteSheet(const OutputTarget& target, const SheetGeometry& geometry, const std::vector<uint8_t>& coverage,
                 std::string* why) {
-  const std::vector<uint8_t> file =
-      BuildGlyphFontFile(static_cast<uint16_t>(geometry.width), static_cast<uint16_t>(geometry.height),
-                         [&](uint32_t x, uint32_t y) {
-                           return 0x00FFFFFFu | uint32_t{coverage[size_t{y} * geometry.width + x]} << 24;
-                         });
+  const std::vector<uint8_t> file = BuildGlyphFontFile(
+      static_cast<uint16_t>(geometry.width), static_cast<uint16_t>(geometry.height),
+      [&](uint32_t x, uint32_t y) { return 0x00FFFFFFu | uint32_t{coverage[size_t{y} * geometry.width + x]} << 24; });
   // What the module's loader refuses is never written.
   GlyphFont* loaded = CreateGlyphFontFromBytes(file.data(), file.size());
   if (loaded == nullptr) {
@@ -127,8 +129,8 @@ bool WriteSheet(const OutputTarget& target, const SheetGeometry& geometry, const
   return WriteOutputFile(
       target,
       [&](const std::string& temp) {
-        return WriteFileBytes(temp.c_str(), file.data(), 0, 0, static_cast<uint32_t>(file.size()), 0,
-                              kCreateAlways) == static_cast<int32_t>(file.size());
+        return WriteFileBytes(temp.c_str(), file.data(), 0, 0, static_cast<uint32_t>(file.size()), 0, kCreateAlways) ==
+               static_cast<int32_t>(file.size());
       },
       why);
 }
@@ -143,15 +145,13 @@ int RunBuildCommand(int argc, char** argv) {
     return ReportMisuse(kSpec, "choose one of --charset and --all-gbk");
   }
   FontFile main = {arguments.operands[0], 0}, latin = {arguments.Value("--latin"), 0};
-  uint32_t face = 0;
-  if (arguments.Has("--face") && !ParseCount(arguments.Value("--face"), 0xFFFF, &face)) {
-    return ReportMisuse(kSpec, "--face takes a face number (0, 1, ...)");
+  for (const auto& option : {std::make_pair("--face", &main), std::make_pair("--latin-face", &latin)}) {
+    uint32_t face = 0;
+    if (arguments.Has(option.first) && !ParseCount(arguments.Value(option.first), 0xFFFF, &face)) {
+      return ReportMisuse(kSpec, std::string(option.first) + " takes a face number (0, 1, ...)");
+    }
+    option.second->face = static_cast<int>(face);
   }
-  main.face = static_cast<int>(face);
-  if (arguments.Has("--latin-face") && !ParseCount(arguments.Value("--latin-face"), 0xFFFF, &face)) {
-    return ReportMisuse(kSpec, "--latin-face takes a face number (0, 1, ...)");
-  }
-  latin.face = static_cast<int>(face);
   uint32_t cellWidth = kDefaultCell, cellHeight = kDefaultCell;
   if (arguments.Has("--cell") && !ParseCellSize(arguments.Value("--cell"), &cellWidth, &cellHeight)) {
     return ReportMisuse(kSpec, "--cell takes a size in pixels: N or WxH");
@@ -162,7 +162,8 @@ int RunBuildCommand(int argc, char** argv) {
   }
   options.clip = arguments.Has("--clip");
   options.threads = std::max(1u, std::min(std::thread::hardware_concurrency(), 16u));
-  if (arguments.Has("--jobs") && (!ParseCount(arguments.Value("--jobs"), 256, &options.threads) || options.threads == 0)) {
+  if (arguments.Has("--jobs") &&
+      (!ParseCount(arguments.Value("--jobs"), 256, &options.threads) || options.threads == 0)) {
     return ReportMisuse(kSpec, "--jobs takes a number of threads, 1 to 256");
   }
   const OutputTarget target = OutputFromArguments(arguments);
@@ -194,17 +195,17 @@ int RunBuildCommand(int argc, char** argv) {
   char sizeText[32];
   std::snprintf(sizeText, sizeof sizeText, "%.2f", render.size);
   if (!render.tooLarge.empty()) {
-    const std::string message = std::to_string(render.tooLarge.size()) + " glyphs do not fit their cells at " +
-                                sizeText + " pixels: " + ListCharacters(render.tooLarge);
+    const std::string message = Counted(render.tooLarge.size(), " glyph does", " glyphs do") +
+                                " not fit their cells at " + sizeText + " pixels: " + ListCharacters(render.tooLarge);
     if (!options.clip) {
       return ReportFailure(kSpec, message + "; choose a smaller --size, a larger --cell, or --clip to cut them");
     }
     std::fprintf(stderr, "qxfont build: warning: %s; cut at their cells' edges (--clip)\n", message.c_str());
   }
   if (!render.missing.empty()) {
-    const std::string message = std::to_string(render.missing.size()) + " characters have no glyph in " +
-                                faces.Name(0) + (latin.path.empty() ? "" : " or " + faces.Name(1)) + ": " +
-                                ListCharacters(render.missing);
+    const std::string message =
+        Counted(render.missing.size(), " character has", " characters have") + " no glyph (or an empty one) in " +
+        faces.Name(0) + (latin.path.empty() ? "" : " or " + faces.Name(1)) + ": " + ListCharacters(render.missing);
     if (arguments.Has("--charset")) {
       return ReportFailure(kSpec, message + "; choose a font that has them (or add one with --latin)");
     }
@@ -221,7 +222,7 @@ int RunBuildCommand(int argc, char** argv) {
   std::printf("%s: %zu glyphs in a %u x %u sheet of %u x %u cells, %llu bytes (%.1f s)\n", target.path.c_str(),
               render.drawn, geometry.width, geometry.height, geometry.cellWidth, geometry.cellHeight,
               static_cast<unsigned long long>(geometry.fileSize), seconds);
-  std::printf("size %s pixels per em, baseline %d pixels below the top of each cell%s%s\n", sizeText,
-              render.baseline, render.sizeLimit.empty() ? "" : "; limited by ", render.sizeLimit.c_str());
+  std::printf("size %s pixels per em, baseline %d pixels below the top of each cell%s%s\n", sizeText, render.baseline,
+              render.sizeLimit.empty() ? "" : "; limited by ", render.sizeLimit.c_str());
   return 0;
 }

@@ -11,20 +11,19 @@
 
 namespace {
 
-const CommandSpec kSpec = {
-    "check",
-    "SHEET [--charset FILE] [--all]",
-    "Loads the sheet with the module's own loader and prints its size, its cell size and\n"
-    "how many cells the atlas holds at once. Then lists the characters of the charset\n"
-    "whose cells are empty (the game would draw nothing for them), and the ASCII glyphs\n"
-    "with ink in the right half of their cells (the module draws only the left half).\n"
-    "  --charset FILE  the characters to check, as for `qxfont build --charset`\n"
-    "                  (default: all of code page 936 and printable ASCII)\n"
-    "  --all           list every empty cell (without --charset only the first 40)\n"
-    "Exit status 1 when a character of the charset has no glyph the game can draw.\n",
-    {{"--charset", true}, {"--all", false}},
-    1,
-    1};
+const CommandSpec kSpec = {"check",
+                           "SHEET [--charset FILE] [--all]",
+                           "Loads the sheet with the module's own loader and prints its size, its cell size and\n"
+                           "how many cells the atlas holds at once. Then lists the characters of the charset\n"
+                           "whose cells are empty (the game would draw nothing for them), and the ASCII glyphs\n"
+                           "with ink in the right half of their cells (the module draws only the left half).\n"
+                           "  --charset FILE  the characters to check, as for `qxfont build --charset`\n"
+                           "                  (default: all of code page 936 and printable ASCII)\n"
+                           "  --all           list every empty cell (without --charset only the first 40)\n"
+                           "Exit status 1 when a character of the charset has no glyph the game can draw.\n",
+                           {{"--charset", true}, {"--all", false}},
+                           1,
+                           1};
 
 constexpr size_t kShortList = 40;
 
@@ -48,7 +47,8 @@ CellInk InkOf(const SheetFile& sheet, uint16_t code) {
 void PrintList(const char* title, const std::vector<SheetCharacter>& characters, size_t limit) {
   if (characters.empty()) return;
   std::printf("%s: %zu\n", title, characters.size());
-  for (size_t i = 0; i < characters.size() && i < limit; ++i) std::printf("  %s\n", NameCharacter(characters[i]).c_str());
+  for (size_t i = 0; i < characters.size() && i < limit; ++i)
+    std::printf("  %s\n", NameCharacter(characters[i]).c_str());
   if (characters.size() > limit) std::printf("  ... and %zu more (--all lists them)\n", characters.size() - limit);
 }
 

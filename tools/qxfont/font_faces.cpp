@@ -95,34 +95,26 @@ bool FontFaces::OpenLike(const FontFaces& other, std::string* why) {
 
 std::string FontFaces::Name(int font) const { return font >= 0 && font < 2 ? state_->names[font] : "no font"; }
 
-GlyphRef FontFaces::Find(uint32_t codePoint) const {
+GlyphRef FontFaces::Find(uint32_t codePoint, EmBox* box) const {
   const bool ascii = codePoint >= 0x21 && codePoint <= 0x7E;
-  const int order[2] = {ascii && state_->faces[1] != nullptr ? 1 : 0, ascii && state_->faces[1] != nullptr ? 0 : 1};
-  for (int font : order) {
-    if (state_->faces[font] == nullptr) continue;
-    const FT_UInt index = FT_Get_Char_Index(state_->faces[font], codePoint);
-    if (index != 0) return {font, index};
+  const int first = ascii && state_->faces[1] != nullptr ? 1 : 0;
+  for (const int font : {first, 1 - first}) {
+    FT_Face face = state_->faces[font];
+    if (face == nullptr) continue;
+    const FT_UInt index = FT_Get_Char_Index(face, codePoint);
+    if (index == 0 || FT_Load_Glyph(face, index, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) != 0) {
+      continue;
+    }
+    const FT_Outline& outline = face->glyph->outline;
+    if (face->glyph->format != FT_GLYPH_FORMAT_OUTLINE || outline.n_points == 0) continue;
+    FT_BBox bbox;
+    FT_Outline_Get_BBox(const_cast<FT_Outline*>(&outline), &bbox);
+    const double em = face->units_per_EM;
+    *box = {false, bbox.xMin / em, bbox.xMax / em, bbox.yMin / em, bbox.yMax / em};
+    return {font, index};
   }
-  return {};
-}
-
-bool FontFaces::Measure(const GlyphRef& glyph, EmBox* box) const {
-  if (glyph.font < 0) return false;
-  FT_Face face = state_->faces[glyph.font];
-  if (FT_Load_Glyph(face, glyph.index, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) != 0) return false;
-  if (face->glyph->format != FT_GLYPH_FORMAT_OUTLINE) return false;
-  const FT_Outline& outline = face->glyph->outline;
   *box = EmBox();
-  if (outline.n_points == 0) return true;
-  FT_BBox bbox;
-  FT_Outline_Get_BBox(const_cast<FT_Outline*>(&outline), &bbox);
-  const double em = face->units_per_EM;
-  box->empty = false;
-  box->left = bbox.xMin / em;
-  box->right = bbox.xMax / em;
-  box->bottom = bbox.yMin / em;
-  box->top = bbox.yMax / em;
-  return true;
+  return {};
 }
 
 bool FontFaces::SetSize(double pixelsPerEm) {

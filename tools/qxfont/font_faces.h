@@ -28,7 +28,7 @@ struct GlyphBitmap {
   int top = 0;   // ink's top edge above the baseline, pixels
   uint32_t width = 0;
   uint32_t rows = 0;
-  double advance = 0;  // pixels
+  double advance = 0;             // pixels
   std::vector<uint8_t> coverage;  // rows x width, top row first
 
   bool Empty() const { return width == 0 || rows == 0; }
@@ -49,9 +49,10 @@ class FontFaces {
   std::string Name(int font) const;
 
   // Printable ASCII comes from the Latin font when there is one; any other character from the
-  // main font. A character the preferred font lacks is taken from the other one.
-  GlyphRef Find(uint32_t codePoint) const;
-  bool Measure(const GlyphRef& glyph, EmBox* box) const;
+  // main font. A character the preferred font lacks is taken from the other one, and so is one
+  // the preferred font maps to an empty glyph (some fonts do, for symbols they never drew).
+  // Neither: font -1. `box` receives the unscaled ink of the glyph found.
+  GlyphRef Find(uint32_t codePoint, EmBox* box) const;
   // All glyphs are drawn at one size (pixels per em) until the next SetSize.
   bool SetSize(double pixelsPerEm);
   bool Render(const GlyphRef& glyph, GlyphBitmap* bitmap) const;

@@ -17,7 +17,7 @@ std::vector<SheetCharacter> AllSheetCharacters() {
       if (IsAsciiRowCode(code)) continue;
       const uint32_t codePoint = DecodeCp936(static_cast<unsigned char>(lead), static_cast<unsigned char>(trail));
       // Private-use characters are what the user-defined areas decode to where a platform maps them.
-      if (codePoint == 0 || (codePoint >= 0xE000 && codePoint <= 0xF8FF)) continue;
+      if (codePoint == 0 || (codePoint >= 0xE000 && codePoint <= 0xF8FF) || IsBlankCharacter(codePoint)) continue;
       characters.push_back({codePoint, code});
     }
   }
@@ -52,7 +52,7 @@ std::string DescribeCellProblem(CellProblem problem) {
     case CellProblem::kBlank:
       return "is blank";
     case CellProblem::kOutsideCodePage:
-      return "is not in code page 936: the module shows it as \"?\"";
+      return "is not in code page 936: the game shows \"?\" or a look-alike in its place";
     case CellProblem::kSingleByte:
       return "is a single byte in code page 936 and has no cell in the sheet";
     case CellProblem::kAsciiRow:

@@ -9,8 +9,9 @@ struct SheetCharacter {
   uint16_t code;  // glyph code: lead byte low, trail byte high; printable ASCII in the 0xAA row
 };
 
-// Every double-byte character of code page 936 that stands for a Unicode character (the
-// user-defined areas stand for none), in code order, then printable ASCII 0x21-0x7E.
+// Every double-byte character of code page 936 that stands for a visible Unicode character (the
+// user-defined areas stand for none, the ideographic space is blank), in code order, then
+// printable ASCII 0x21-0x7E.
 std::vector<SheetCharacter> AllSheetCharacters();
 
 // Characters that are drawn as nothing: spaces and control characters need no cell.

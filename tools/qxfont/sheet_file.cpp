@@ -41,7 +41,6 @@ std::vector<uint8_t> SheetFile::GlyphPixels(uint16_t code, uint32_t bytesPerPixe
   // cache would hand out.
   GlyphCell cell = {};
   cell.code = code;
-  WriteGlyphPixels(font_, &cell, pixels.data(), static_cast<int32_t>(font_->cellWidth * bytesPerPixel),
-                   bytesPerPixel);
+  WriteGlyphPixels(font_, &cell, pixels.data(), static_cast<int32_t>(font_->cellWidth * bytesPerPixel), bytesPerPixel);
   return pixels;
 }

@@ -14,14 +14,15 @@ namespace {
 struct PlannedGlyph {
   SheetCharacter character;
   GlyphRef glyph;
+  EmBox box;      // unscaled ink
   uint32_t room;  // pixels across that the module draws of the cell
   GlyphBitmap bitmap;
 };
 
 // The ink of all glyphs around the common baseline, and whether every glyph fits across its cell.
 struct InkExtent {
-  int above = 0;  // rows above the baseline
-  int below = 0;  // rows below it
+  int above = 0;              // rows above the baseline
+  int below = 0;              // rows below it
   double widthShortfall = 1;  // smallest room / width over the glyphs (below 1: one is too wide)
 };
 
@@ -83,34 +84,26 @@ bool DrawAtSize(const std::vector<FontFaces*>& workers, double size, const std::
 bool InkFits(const InkExtent& ink, int height) { return ink.above + ink.below <= height && ink.widthShortfall >= 1; }
 
 // The largest size, in 1/64 pixel, at which every glyph fits. Only the glyphs whose unscaled ink
-// reaches within two pixels of the extremes can decide it (rounding to pixels and hinting move an
-// edge by less than that), so the search draws just those, and the caller draws all at the end.
+// reaches within a few pixels of the extremes can decide it (rounding to pixels and hinting move
+// an edge by less than one), so the search draws just those, and the caller draws all at the end.
 double ChooseSize(FontFaces& faces, const SheetGeometry& geometry, std::vector<PlannedGlyph>& planned,
                   std::string* why) {
-  struct Measured {
-    PlannedGlyph* glyph;
-    EmBox box;
-  };
-  std::vector<Measured> measured;
   double top = 0, bottom = 0, across = 0;
-  for (PlannedGlyph& p : planned) {
-    EmBox box;
-    if (!faces.Measure(p.glyph, &box) || box.empty) continue;
-    measured.push_back({&p, box});
-    top = std::max(top, box.top);
-    bottom = std::max(bottom, -box.bottom);
-    across = std::max(across, (box.right - box.left) / p.room);
+  for (const PlannedGlyph& p : planned) {
+    top = std::max(top, p.box.top);
+    bottom = std::max(bottom, -p.box.bottom);
+    across = std::max(across, (p.box.right - p.box.left) / p.room);
   }
   const double height = geometry.cellHeight;
-  if (measured.empty()) return height;
-  double upper = std::min(top + bottom > 0 ? height / (top + bottom) : 1e9, across > 0 ? 1 / across : 1e9);
-  upper = std::min(upper * 1.1 + 1, 4096.0);
-  const double slack = 2 / upper;  // two pixels at the largest size tried, in ems
+  if (planned.empty()) return height;
+  const double estimate = std::min(top + bottom > 0 ? height / (top + bottom) : 1e9, across > 0 ? 1 / across : 1e9);
+  const double upper = std::min(estimate * 1.1 + 1, 4096.0);
+  const double slack = 3 / estimate;  // three pixels at about the size the search ends at, in ems
   std::vector<PlannedGlyph*> deciders;
-  for (const Measured& m : measured) {
-    if (m.box.top >= top - slack || -m.box.bottom >= bottom - slack ||
-        (m.box.right - m.box.left + slack) / m.glyph->room >= across) {
-      deciders.push_back(m.glyph);
+  for (PlannedGlyph& p : planned) {
+    if (p.box.top >= top - slack || -p.box.bottom >= bottom - slack ||
+        (p.box.right - p.box.left + slack) / p.room >= across) {
+      deciders.push_back(&p);
     }
   }
   // Fits at `low` (or low is the floor of 1 pixel), does not fit at `high`: halve in 1/64 steps.
@@ -130,8 +123,8 @@ std::string DescribeLimit(const std::vector<PlannedGlyph>& planned, int height) 
     if (p.bitmap.Empty()) continue;
     if (highest == nullptr || p.bitmap.top > highest->bitmap.top) highest = &p;
     if (lowest == nullptr || p.bitmap.rows - p.bitmap.top > lowest->bitmap.rows - lowest->bitmap.top) lowest = &p;
-    if (widest == nullptr || static_cast<double>(p.bitmap.width) / p.room >
-                                 static_cast<double>(widest->bitmap.width) / widest->room) {
+    if (widest == nullptr ||
+        static_cast<double>(p.bitmap.width) / p.room > static_cast<double>(widest->bitmap.width) / widest->room) {
       widest = &p;
     }
   }
@@ -153,13 +146,14 @@ bool RenderSheet(FontFaces& faces, const SheetGeometry& geometry, const std::vec
   std::vector<PlannedGlyph> planned;
   planned.reserve(characters.size());
   for (const SheetCharacter& character : characters) {
-    const GlyphRef glyph = faces.Find(character.codePoint);
+    EmBox box;
+    const GlyphRef glyph = faces.Find(character.codePoint, &box);
     if (glyph.font < 0) {
       render->missing.push_back(character);
       continue;
     }
     const uint32_t room = IsAsciiRowCode(character.code) ? geometry.AsciiWidth() : geometry.cellWidth;
-    planned.push_back({character, glyph, room, GlyphBitmap()});
+    planned.push_back({character, glyph, box, room, GlyphBitmap()});
   }
 
   const int height = static_cast<int>(geometry.cellHeight);

@@ -11,8 +11,8 @@
 #include "sheet_grid.h"
 
 struct SheetRenderOptions {
-  double size = 0;  // pixels per em; 0 chooses the largest size at which every glyph fits
-  bool clip = false;  // draw glyphs that do not fit, cut at their cell's edge
+  double size = 0;       // pixels per em; 0 chooses the largest size at which every glyph fits
+  bool clip = false;     // draw glyphs that do not fit, cut at their cell's edge
   unsigned threads = 1;  // threads that draw
   // Called as glyphs are drawn (done, total), for a progress bar.
   std::function<void(size_t, size_t)> progress;
@@ -20,12 +20,12 @@ struct SheetRenderOptions {
 
 struct SheetRender {
   double size = 0;
-  int baseline = 0;  // pixels from the top of every cell
-  std::string sizeLimit;  // when the size was chosen: which glyph limits it, and how
-  size_t drawn = 0;       // glyphs with ink
-  std::vector<SheetCharacter> missing;  // neither font has a glyph: the cell stays empty
+  int baseline = 0;                      // pixels from the top of every cell
+  std::string sizeLimit;                 // when the size was chosen: which glyph limits it, and how
+  size_t drawn = 0;                      // glyphs with ink
+  std::vector<SheetCharacter> missing;   // neither font has a glyph: the cell stays empty
   std::vector<SheetCharacter> tooLarge;  // does not fit its cell at this size (drawn only if clipped)
-  std::vector<uint8_t> coverage;  // width x height, top row first; empty when nothing was drawn
+  std::vector<uint8_t> coverage;         // width x height, top row first; empty when nothing was drawn
 };
 
 // False with the reason when the fonts cannot draw at all (nothing is drawn then). A result with

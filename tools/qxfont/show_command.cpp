@@ -108,7 +108,8 @@ std::vector<std::vector<Slot>> TextSlots(const std::string& text, uint32_t colum
     } else if (problem == CellProblem::kBlank) {
       rows.back().push_back({Slot::kGap, 0});
     } else {
-      std::fprintf(stderr, "qxfont show: %s %s\n", NameCodePoint(c.codePoint).c_str(), DescribeCellProblem(problem).c_str());
+      std::fprintf(stderr, "qxfont show: %s %s\n", NameCodePoint(c.codePoint).c_str(),
+                   DescribeCellProblem(problem).c_str());
       rows.back().push_back({Slot::kNoCellSlot, 0});
     }
   }
@@ -121,7 +122,8 @@ int RunShowCommand(int argc, char** argv) {
   Arguments arguments;
   const ParseOutcome parsed = ParseArguments(kSpec, argc, argv, &arguments);
   if (!parsed.run) return parsed.status;
-  if (arguments.Has("--chars") && arguments.Has("--page")) return ReportMisuse(kSpec, "choose one of --chars and --page");
+  if (arguments.Has("--chars") && arguments.Has("--page"))
+    return ReportMisuse(kSpec, "choose one of --chars and --page");
   uint32_t scale = 2, columns = 16, lead = 0xB0;
   if (arguments.Has("--scale") && !ParseNumber(arguments.Value("--scale"), 10, 1, 8, &scale)) {
     return ReportMisuse(kSpec, "--scale takes 1 to 8");
@@ -147,15 +149,17 @@ int RunShowCommand(int argc, char** argv) {
   const uint32_t gap = 2 * scale;
   const uint32_t stepX = sheet.cellWidth() * scale + gap, stepY = sheet.cellHeight() * scale + gap;
   const uint64_t width = 2 * kMargin + widest * stepX - gap, height = 2 * kMargin + rows.size() * stepY - gap;
-  if (width * height > (uint64_t{1} << 28)) return ReportFailure(kSpec, "the picture would be too large; show fewer glyphs or a smaller --scale");
+  if (width * height > (uint64_t{1} << 28))
+    return ReportFailure(kSpec, "the picture would be too large; show fewer glyphs or a smaller --scale");
   RgbImage image(static_cast<uint32_t>(width), static_cast<uint32_t>(height), kBackground);
   for (size_t r = 0; r < rows.size(); ++r) {
     for (size_t c = 0; c < rows[r].size(); ++c) {
-      DrawSlot(sheet, rows[r][c], kMargin + static_cast<uint32_t>(c) * stepX, kMargin + static_cast<uint32_t>(r) * stepY,
-               scale, &image);
+      DrawSlot(sheet, rows[r][c], kMargin + static_cast<uint32_t>(c) * stepX,
+               kMargin + static_cast<uint32_t>(r) * stepY, scale, &image);
     }
   }
-  if (!WriteOutputFile(target, [&](const std::string& temp) { return WritePng(temp, image, &why); }, &why)) {
+  if (!WriteOutputFile(
+          target, [&](const std::string& temp) { return WritePng(temp, image, &why); }, &why)) {
     return ReportFailure(kSpec, why);
   }
   std::printf("%s: %u x %u pixels, cells of %u x %u at scale %u", target.path.c_str(), image.width, image.height,
