@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -17,6 +16,7 @@ struct PlannedGlyph {
   EmBox box;      // unscaled ink
   uint32_t room;  // pixels across that the module draws of the cell
   GlyphBitmap bitmap;
+  bool decides = false;  // drawn during the size search
 };
 
 // The ink of all glyphs around the common baseline, and whether every glyph fits across its cell.
@@ -83,11 +83,10 @@ bool DrawAtSize(const std::vector<FontFaces*>& workers, double size, const std::
 
 bool InkFits(const InkExtent& ink, int height) { return ink.above + ink.below <= height && ink.widthShortfall >= 1; }
 
-// The largest size, in 1/64 pixel, at which every glyph fits. Only the glyphs whose unscaled ink
-// reaches within a few pixels of the extremes can decide it (rounding to pixels and hinting move
-// an edge by less than one), so the search draws just those, and the caller draws all at the end.
-double ChooseSize(FontFaces& faces, const SheetGeometry& geometry, std::vector<PlannedGlyph>& planned,
-                  std::string* why) {
+// The glyphs that decide the size: those whose unscaled ink reaches within a pixel and a half of
+// the extremes at the estimated size (rounding to pixels and hinting move an edge by less). The
+// size search draws only these. Returns the estimate, in pixels per em, from the unscaled ink.
+double PickDeciders(const SheetGeometry& geometry, std::vector<PlannedGlyph>& planned) {
   double top = 0, bottom = 0, across = 0;
   for (const PlannedGlyph& p : planned) {
     top = std::max(top, p.box.top);
@@ -95,25 +94,48 @@ double ChooseSize(FontFaces& faces, const SheetGeometry& geometry, std::vector<P
     across = std::max(across, (p.box.right - p.box.left) / p.room);
   }
   const double height = geometry.cellHeight;
-  if (planned.empty()) return height;
-  const double estimate = std::min(top + bottom > 0 ? height / (top + bottom) : 1e9, across > 0 ? 1 / across : 1e9);
-  const double upper = std::min(estimate * 1.1 + 1, 4096.0);
-  const double slack = 3 / estimate;  // three pixels at about the size the search ends at, in ems
+  const double estimate =
+      std::min(top + bottom > 0 ? height / (top + bottom) : height, across > 0 ? 1 / across : height);
+  const double slack = 1.5 / estimate;  // in ems
+  for (PlannedGlyph& p : planned) {
+    p.decides = p.box.top >= top - slack || -p.box.bottom >= bottom - slack ||
+                (p.box.right - p.box.left + slack) / p.room >= across;
+  }
+  return estimate;
+}
+
+// The largest size in [floor, ceiling), in 1/64 pixel and steps of 1/16, at which the deciding
+// glyphs fit; `floor` itself when none does. 0 when the fonts cannot be drawn.
+int SearchSize(const std::vector<FontFaces*>& workers, std::vector<PlannedGlyph>& planned, int floor, int ceiling,
+               int height, std::string* why) {
   std::vector<PlannedGlyph*> deciders;
   for (PlannedGlyph& p : planned) {
-    if (p.box.top >= top - slack || -p.box.bottom >= bottom - slack ||
-        (p.box.right - p.box.left + slack) / p.room >= across) {
-      deciders.push_back(&p);
-    }
+    if (p.decides) deciders.push_back(&p);
   }
-  // Fits at `low` (or low is the floor of 1 pixel), does not fit at `high`: halve in 1/64 steps.
-  int low = 64, high = static_cast<int>(std::ceil(upper * 64)) + 1;
-  while (high - low > 1) {
-    const int middle = (low + high) / 2;
-    if (!DrawAtSize({&faces}, middle / 64.0, deciders, nullptr, why)) return 0;
-    (InkFits(MeasureInk(deciders), geometry.cellHeight) ? low : high) = middle;
+  const auto fits = [&](int size, bool* result) {
+    if (!DrawAtSize(workers, size / 64.0, deciders, nullptr, why)) return false;
+    *result = InkFits(MeasureInk(deciders), height);
+    return true;
+  };
+  int low = floor, high = ceiling;
+  while (high - low > 4) {
+    const int middle = low + (high - low) / 8 * 4;
+    bool fit;
+    if (!fits(middle, &fit)) return 0;
+    (fit ? low : high) = middle;
   }
-  return low / 64.0;
+  return low;
+}
+
+// After all glyphs were drawn at a searched size and did not fit: the glyphs at the extremes
+// join the deciders. Hinting is not monotonic in the size, so a glyph left out can overtake.
+void AddOffenders(std::vector<PlannedGlyph>& planned, const InkExtent& ink, int height) {
+  const bool tooHigh = ink.above + ink.below > height;
+  for (PlannedGlyph& p : planned) {
+    if (p.bitmap.Empty()) continue;
+    const int below = static_cast<int>(p.bitmap.rows) - p.bitmap.top;
+    if (p.bitmap.width > p.room || (tooHigh && (p.bitmap.top == ink.above || below == ink.below))) p.decides = true;
+  }
 }
 
 // Which constraint holds the size down: the joint height of all ink, or the widest glyph.
@@ -153,12 +175,17 @@ bool RenderSheet(FontFaces& faces, const SheetGeometry& geometry, const std::vec
       continue;
     }
     const uint32_t room = IsAsciiRowCode(character.code) ? geometry.AsciiWidth() : geometry.cellWidth;
-    planned.push_back({character, glyph, box, room, GlyphBitmap()});
+    planned.push_back({character, glyph, box, room, GlyphBitmap(), false});
   }
 
   const int height = static_cast<int>(geometry.cellHeight);
-  double size = options.size;
-  if (size <= 0 && (size = ChooseSize(faces, geometry, planned, why)) == 0) return false;
+  const bool chooseSize = options.size <= 0;
+  int size = chooseSize ? 0 : static_cast<int>(std::lround(options.size * 64));  // 1/64 pixel
+  // The answer lies near the estimate from the unscaled ink: the search starts in a bracket two
+  // pixels below it to a pixel above, and falls back to all sizes down to one pixel.
+  const double estimate = chooseSize ? PickDeciders(geometry, planned) : 0;
+  int ceiling = static_cast<int>(std::ceil(std::min(estimate * 1.05 + 1, 4096.0) * 16)) * 4;
+  int floor = std::max(64, static_cast<int>(estimate - 2) * 64);
   std::vector<PlannedGlyph*> all;
   for (PlannedGlyph& p : planned) all.push_back(&p);
   std::vector<std::unique_ptr<FontFaces>> helpers;
@@ -170,15 +197,18 @@ bool RenderSheet(FontFaces& faces, const SheetGeometry& geometry, const std::vec
   }
   InkExtent ink;
   for (;;) {
-    if (!DrawAtSize(workers, size, all, &options, why)) return false;
+    if (chooseSize && (size = SearchSize(workers, planned, floor, ceiling, height, why)) == 0) return false;
+    if (!DrawAtSize(workers, size / 64.0, all, &options, why)) return false;
     ink = MeasureInk(all);
-    // A chosen size was found on the glyphs that decide it; should another glyph still reach
-    // further, the size goes down until all fit.
-    if (options.size > 0 || InkFits(ink, height) || size <= 1) break;
-    size -= 1.0 / 64;
+    if (!chooseSize || InkFits(ink, height) || size <= 64) break;
+    // Either the bracket was too high or a glyph left out of the search reached further (hinting
+    // is not monotonic in the size): the glyphs at the extremes join, and the search goes on below.
+    AddOffenders(planned, ink, height);
+    ceiling = size;
+    floor = size == floor ? 64 : floor;
   }
-  if (options.size <= 0) render->sizeLimit = DescribeLimit(planned, height);
-  render->size = size;
+  render->size = size / 64.0;
+  if (chooseSize) render->sizeLimit = DescribeLimit(planned, height);
   // The ink of all glyphs together is centred in the cell height; whatever does not fit at a size
   // given by hand overhangs equally at top and bottom.
   render->baseline = ink.above + (height - ink.above - ink.below) / 2;
@@ -206,7 +236,7 @@ bool RenderSheet(FontFaces& faces, const SheetGeometry& geometry, const std::vec
   }
   std::sort(render->missing.begin(), render->missing.end(),
             [](const SheetCharacter& a, const SheetCharacter& b) { return a.codePoint < b.codePoint; });
-  if (!render->tooLarge.empty() && options.size <= 0) {
+  if (!render->tooLarge.empty() && chooseSize) {
     *why = "cells of " + std::to_string(geometry.cellWidth) + " x " + std::to_string(geometry.cellHeight) +
            " pixels are too small for these glyphs at any size";
     return false;
