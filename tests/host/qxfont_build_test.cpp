@@ -10,8 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "code_page_936.h"
 #include "qxfont_testing.h"
 #include "support/temp_dir.h"
+#include "utf8.h"
 
 namespace {
 
@@ -230,6 +232,19 @@ TEST_F(QxfontBuildTest, LatinFontDrawsTheAsciiGlyphsAndWhatTheMainFontLeavesEmpt
   EXPECT_TRUE(ModuleGlyph(latin.get(), 'g').HasInk());
   EXPECT_TRUE(ModuleGlyph(latin.get(), CodeOf(0x4F60)).HasInk()) << "the main font still draws the rest";
   EXPECT_TRUE(ModuleGlyph(latin.get(), CodeOf(0x01CE)).HasInk());
+}
+
+// Threads share the drawing only for larger charsets: 1,500 ideographs (code page 936 rows B0-BF).
+TEST_F(QxfontBuildTest, ThreadsDrawTheSameSheetAsOneThread) {
+  std::string charset;
+  for (uint32_t lead = 0xB0; lead <= 0xBF; ++lead) {
+    for (uint32_t trail = 0xA1; trail <= 0xFE; ++trail) {
+      if (charset.size() < 1500 * 3) charset += EncodeUtf8(DecodeCp936(lead, trail));
+    }
+  }
+  ASSERT_EQ(Build(charset, {"--cell", "16", "--jobs", "1"}, "one.d02").status, 0);
+  ASSERT_EQ(Build(charset, {"--cell", "16", "--jobs", "3"}, "three.d02").status, 0);
+  EXPECT_EQ(ReadWholeFile(dir_.File("one.d02")), ReadWholeFile(dir_.File("three.d02")));
 }
 
 // The default charset is all of code page 936: spot checks across its areas.
