@@ -53,8 +53,8 @@ TEST_F(QxfontBuildTest, CharsetGlyphsLandInTheCellsTheModuleReads) {
   EXPECT_NE(run.out.find("3 glyphs in a 3800 x 2520 sheet of 20 x 20 cells"), std::string::npos) << run.out;
   FontPtr font = LoadSheet(dir_.File("out.d02"));
   ASSERT_NE(font, nullptr);
-  EXPECT_EQ(font->cellWidth, 20u);
-  EXPECT_EQ(font->cellHeight, 20u);
+  EXPECT_EQ(font->sheet.CellWidth(), 20u);
+  EXPECT_EQ(font->sheet.CellHeight(), 20u);
 
   for (const uint32_t inked : {0x4F60u, 0x597Du, uint32_t{'A'}}) {
     const GlyphImage glyph = ModuleGlyph(font.get(), CodeOf(inked));
@@ -68,7 +68,7 @@ TEST_F(QxfontBuildTest, CharsetGlyphsLandInTheCellsTheModuleReads) {
   }
 
   // White everywhere, the coverage in the alpha byte only.
-  GlyphCell* cell = LookupGlyph(font.get(), CodeOf(0x4F60));
+  const GlyphCell* cell = LookupGlyph(font.get(), CodeOf(0x4F60));
   std::vector<uint8_t> pixels(20 * 20 * 4);
   WriteGlyphPixels(font.get(), cell, pixels.data(), 20 * 4, 4);
   for (size_t p = 0; p < pixels.size(); p += 4) {

@@ -63,11 +63,11 @@ int RunCheckCommand(int argc, char** argv) {
   SheetFile sheet;
   if (!sheet.Load(path, &why)) return ReportFailure(kSpec, why);
 
-  const GlyphFont& font = sheet.font();
-  std::printf("%s: %u x %u pixels, cells of %u x %u; the atlas holds %u glyphs at once\n", path.c_str(),
-              font.sheetWidth, font.sheetHeight, font.cellWidth, font.cellHeight, font.atlasCells - 1);
-  const uint32_t spareX = font.sheetWidth - font.cellWidth * kSheetColumns;
-  const uint32_t spareY = font.sheetHeight - font.cellHeight * kSheetRows;
+  const GlyphSheet& grid = sheet.sheet();
+  std::printf("%s: %u x %u pixels, cells of %u x %u; the atlas holds %u glyphs at once\n", path.c_str(), grid.Width(),
+              grid.Height(), grid.CellWidth(), grid.CellHeight(), sheet.font().cache.CellCount() - 1);
+  const uint32_t spareX = grid.Width() - grid.CellWidth() * kSheetColumns;
+  const uint32_t spareY = grid.Height() - grid.CellHeight() * kSheetRows;
   if (spareX != 0 || spareY != 0) {
     std::printf("note: %u columns and %u rows of pixels beyond the 190 x 126 cells are never read\n", spareX, spareY);
   }

@@ -4,7 +4,7 @@
 #include <set>
 
 #include "code_page_936.h"
-#include "glyphs/glyph_font.h"
+#include "glyphs/glyph_code.h"
 #include "sheet_grid.h"
 #include "utf8.h"
 
@@ -12,8 +12,8 @@ std::vector<SheetCharacter> AllSheetCharacters() {
   std::vector<SheetCharacter> characters;
   for (uint32_t lead = 0x81; lead <= 0xFE; ++lead) {
     for (uint32_t trail = 0x40; trail <= 0xFE; ++trail) {
-      if (trail == 0x7F) continue;
-      const uint16_t code = static_cast<uint16_t>(lead | trail << 8);
+      if (!IsGbkDoubleByte(lead, trail)) continue;
+      const uint16_t code = GlyphCodeOf(lead, trail);
       if (IsAsciiRowCode(code)) continue;
       const uint32_t codePoint = DecodeCp936(static_cast<unsigned char>(lead), static_cast<unsigned char>(trail));
       // Private-use characters are what the user-defined areas decode to where a platform maps them.
@@ -21,7 +21,7 @@ std::vector<SheetCharacter> AllSheetCharacters() {
       characters.push_back({codePoint, code});
     }
   }
-  for (uint32_t c = 0x21; c <= 0x7E; ++c) characters.push_back({c, NormaliseGlyphCode(c)});
+  for (uint32_t c = 0x21; c <= 0x7E; ++c) characters.push_back({c, AsciiPrivateGlyphCode(c)});
   return characters;
 }
 
@@ -32,14 +32,14 @@ bool IsBlankCharacter(uint32_t c) {
 
 CellProblem SheetCharacterOf(uint32_t codePoint, SheetCharacter* character) {
   if (IsBlankCharacter(codePoint)) return CellProblem::kBlank;
-  if (codePoint >= 0x21 && codePoint <= 0x7E) {
-    *character = {codePoint, NormaliseGlyphCode(codePoint)};
+  if (HasAsciiPrivateGlyph(codePoint)) {
+    *character = {codePoint, AsciiPrivateGlyphCode(codePoint)};
     return CellProblem::kNone;
   }
   const Cp936Char encoded = EncodeCp936(codePoint);
   if (encoded.length == 0) return CellProblem::kOutsideCodePage;
   if (encoded.length == 1) return CellProblem::kSingleByte;
-  const uint16_t code = static_cast<uint16_t>(encoded.bytes[0] | encoded.bytes[1] << 8);
+  const uint16_t code = GlyphCodeOf(encoded.bytes[0], encoded.bytes[1]);
   if (IsAsciiRowCode(code)) return CellProblem::kAsciiRow;
   *character = {codePoint, code};
   return CellProblem::kNone;
@@ -72,7 +72,7 @@ std::string NameCodePoint(uint32_t codePoint) {
 
 std::string NameCharacter(const SheetCharacter& character) {
   char bytes[16];
-  std::snprintf(bytes, sizeof bytes, " (%02X%02X)", character.code & 0xFF, character.code >> 8);
+  std::snprintf(bytes, sizeof bytes, " (%02X%02X)", LeadByteOf(character.code), TrailByteOf(character.code));
   return NameCodePoint(character.codePoint) + bytes;
 }
 

@@ -6,8 +6,9 @@
 
 SheetFile::~SheetFile() { FreeGlyphFont(font_); }
 
-uint32_t SheetFile::cellWidth() const { return font_->cellWidth; }
-uint32_t SheetFile::cellHeight() const { return font_->cellHeight; }
+const GlyphSheet& SheetFile::sheet() const { return font_->sheet; }
+uint32_t SheetFile::cellWidth() const { return font_->sheet.CellWidth(); }
+uint32_t SheetFile::cellHeight() const { return font_->sheet.CellHeight(); }
 
 bool SheetFile::Load(const std::string& path, std::string* why) {
   const int64_t size = QueryFileSize64(path.c_str());
@@ -36,11 +37,7 @@ bool SheetFile::Load(const std::string& path, std::string* why) {
 }
 
 std::vector<uint8_t> SheetFile::GlyphPixels(uint16_t code, uint32_t bytesPerPixel) const {
-  std::vector<uint8_t> pixels(size_t{font_->cellWidth} * font_->cellHeight * bytesPerPixel, 0);
-  // The writer reads nothing of a cell but its code, so a cell of our own stands in for one the
-  // cache would hand out.
-  GlyphCell cell = {};
-  cell.code = code;
-  WriteGlyphPixels(font_, &cell, pixels.data(), static_cast<int32_t>(font_->cellWidth * bytesPerPixel), bytesPerPixel);
+  std::vector<uint8_t> pixels(size_t{cellWidth()} * cellHeight() * bytesPerPixel, 0);
+  font_->sheet.WriteGlyph(code, pixels.data(), static_cast<int32_t>(cellWidth() * bytesPerPixel), bytesPerPixel);
   return pixels;
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 struct GlyphFont;
+class GlyphSheet;
 
 class SheetFile {
  public:
@@ -17,6 +18,7 @@ class SheetFile {
   // False with the reason the file cannot be read or the module refuses it.
   bool Load(const std::string& path, std::string* why);
   const GlyphFont& font() const { return *font_; }
+  const GlyphSheet& sheet() const;
   uint32_t cellWidth() const;
   uint32_t cellHeight() const;
 

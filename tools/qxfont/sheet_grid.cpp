@@ -1,6 +1,8 @@
 #include "sheet_grid.h"
 
-#include "glyphs/glyph_font.h"
+#include "base/little_endian.h"
+#include "glyphs/glyph_code.h"
+#include "glyphs/glyph_sheet.h"
 
 namespace {
 
@@ -9,20 +11,11 @@ constexpr uint64_t kLargestSheetFile = 0x7FFFFFF0;
 // The file's header keeps width and height in 16 bits.
 constexpr uint32_t kLargestSheetSide = 0xFFFF;
 
-uint32_t ReadU16(const uint8_t* bytes) { return bytes[0] | (uint32_t{bytes[1]} << 8); }
-
 }  // namespace
 
-bool SheetCellOfCode(uint16_t code, SheetCell* cell) {
-  const uint32_t lead = code & 0xFF;
-  const uint32_t trail = code >> 8;
-  if (lead < 0x81 || lead > 0xFE || trail < 0x40 || trail > 0xFE || trail == 0x7F) return false;
-  cell->row = lead - 0x81;
-  cell->column = trail < 0x7F ? trail - 0x40 : trail - 0x41;
-  return true;
+bool IsAsciiRowCode(uint16_t code) {
+  return LeadByteOf(code) == kAsciiPrivateLead && HasAsciiPrivateGlyph(TrailByteOf(code) - 0x80);
 }
-
-bool IsAsciiRowCode(uint16_t code) { return (code & 0xFF) == 0xAA && (code >> 8) >= 0xA1 && (code >> 8) <= 0xFE; }
 
 bool PlanSheet(uint32_t cellWidth, uint32_t cellHeight, SheetGeometry* geometry, std::string* why) {
   if (cellWidth == 0 || cellHeight == 0) {
@@ -68,8 +61,8 @@ std::string DescribeSheetRefusal(const uint8_t* header, size_t available, uint64
     return "the file has " + std::to_string(fileSize) + " bytes, fewer than the " + std::to_string(kSheetHeaderSize) +
            "-byte header";
   }
-  const uint32_t width = ReadU16(header + 12);
-  const uint32_t height = ReadU16(header + 14);
+  const uint32_t width = ReadLittleEndian16(header + 12);
+  const uint32_t height = ReadLittleEndian16(header + 14);
   if (width < kSheetColumns || height < kSheetRows) {
     return "the header says " + std::to_string(width) + " x " + std::to_string(height) +
            " pixels; the module needs at least 190 x 126 (one pixel per cell)";

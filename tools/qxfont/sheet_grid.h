@@ -1,22 +1,13 @@
-// Where each character's glyph sits in a glyph sheet, and which sheet sizes the module loads.
-//
-// The sheet is a grid of 126 rows (lead bytes 0x81-0xFE) by 190 columns (trail bytes 0x40-0xFE
-// without 0x7F) of equal cells. Printable ASCII has private cells in the row of lead byte 0xAA
-// (trail = character + 0x80), and the module draws only their left half.
+// Which sheet sizes the module loads, and the cells of a sheet that are kept for ASCII. (The grid
+// itself, 126 rows of lead bytes by 190 columns of trail bytes, is the module's: glyph_code.h.)
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
-struct SheetCell {
-  uint32_t row;
-  uint32_t column;
-};
-
-// The cell of a glyph code (lead byte in the low 8 bits); false for a code outside the grid.
-bool SheetCellOfCode(uint16_t code, SheetCell* cell);
-
-// Lead 0xAA, trail 0xA1-0xFE: the cells the module draws printable ASCII from. Code page 936 has
-// no characters there (it is a user-defined area), so nothing else may be put into them.
+// Lead 0xAA, trail 0xA1-0xFE: the cells the module draws printable ASCII from, of which it draws
+// only the left half. Code page 936 has no characters there (a user-defined area), so nothing
+// else may be put into them.
 bool IsAsciiRowCode(uint16_t code);
 
 struct SheetGeometry {

@@ -247,7 +247,7 @@ bool RenderSheet(FontFaces& faces, const SheetGeometry& geometry, const std::vec
   for (const Placement& placement : placements) {
     const PlannedGlyph& p = *placement.glyph;
     SheetCell cell;
-    if (!SheetCellOfCode(p.character.code, &cell)) continue;
+    if (!SheetCellOf(p.character.code, &cell)) continue;
     const size_t cellX = size_t{cell.column} * geometry.cellWidth;
     const size_t cellY = size_t{cell.row} * geometry.cellHeight;
     for (uint32_t i = 0; i < p.bitmap.rows; ++i) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "font_faces.h"
+#include "glyphs/glyph_code.h"
 #include "sheet_charset.h"
 #include "sheet_grid.h"
 

@@ -3,8 +3,10 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "base/code_page_936.h"
 #include "command_spec.h"
 #include "commands.h"
+#include "glyphs/glyph_code.h"
 #include "png_file.h"
 #include "sheet_charset.h"
 #include "sheet_file.h"
@@ -82,9 +84,7 @@ std::vector<std::vector<Slot>> PageSlots(uint32_t lead) {
   for (uint32_t trail = 0x40; trail <= 0xFF; trail += 16) {
     std::vector<Slot> row;
     for (uint32_t t = trail; t < trail + 16; ++t) {
-      const uint16_t code = static_cast<uint16_t>(lead | t << 8);
-      SheetCell cell;
-      row.push_back(SheetCellOfCode(code, &cell) ? Slot{Slot::kGlyph, code} : Slot{Slot::kGap, 0});
+      row.push_back(IsGbkDoubleByte(lead, t) ? Slot{Slot::kGlyph, GlyphCodeOf(lead, t)} : Slot{Slot::kGap, 0});
     }
     rows.push_back(row);
   }

@@ -14,8 +14,8 @@ GlyphImage ModuleGlyph(GlyphFont* font, uint16_t code) {
   GlyphImage image;
   const GlyphCell* cell = LookupGlyph(font, code);
   if (cell == nullptr) return image;
-  image.width = font->cellWidth;
-  image.height = font->cellHeight;
+  image.width = font->sheet.CellWidth();
+  image.height = font->sheet.CellHeight();
   image.coverage.assign(size_t{image.width} * image.height, 0);
   WriteGlyphPixels(font, cell, image.coverage.data(), static_cast<int32_t>(image.width), 1);
   for (uint32_t y = 0; y < image.height; ++y) {
@@ -31,7 +31,7 @@ GlyphImage ModuleGlyph(GlyphFont* font, uint16_t code) {
 }
 
 uint16_t CodeOf(uint32_t codePoint) {
-  if (codePoint >= 0x21 && codePoint <= 0x7E) return NormaliseGlyphCode(codePoint);
+  if (HasAsciiPrivateGlyph(codePoint)) return AsciiPrivateGlyphCode(codePoint);
   const Cp936Char c = EncodeCp936(codePoint);
-  return c.length == 2 ? static_cast<uint16_t>(c.bytes[0] | c.bytes[1] << 8) : 0;
+  return c.length == 2 ? GlyphCodeOf(c.bytes[0], c.bytes[1]) : 0;
 }
