@@ -19,7 +19,8 @@ namespace {
 
 const CommandSpec kSpec = {
     "build",
-    "FONT [--latin FONT] [--cell N|WxH] [--size PX] [--charset FILE | --all-gbk] -o FILE [--force]",
+    "FONT [--face N] [--latin FONT [--latin-face N]] [--cell N|WxH] [--size PX [--clip]]\n"
+    "       [--charset FILE | --all-gbk] [--jobs N] -o FILE [--force]",
     "Draws every character of the charset from FONT (TrueType, OpenType or a collection)\n"
     "into its cell of a glyph sheet the module loads (\"QX_Dat.d02\"): white, with\n"
     "anti-aliased coverage in the alpha byte. Printable ASCII goes into the private row\n"
