@@ -23,7 +23,7 @@ if [ "${1:-}" = "--wine" ]; then
   exit 0
 fi
 
-cmake -S "$ROOT" -B "$ROOT/build/bench" -DCMAKE_BUILD_TYPE=Release -DQX_SANITIZE=OFF -DQX_BENCH=ON -DQX_TOOLS=OFF >/dev/null
+cmake -S "$ROOT" -B "$ROOT/build/bench" -DCMAKE_BUILD_TYPE=Release -DQX_SANITIZE=OFF -DQX_BENCH=ON >/dev/null
 cmake --build "$ROOT/build/bench" -j "$(nproc)"
 names=("$@")
 if [ ${#names[@]} -eq 0 ]; then

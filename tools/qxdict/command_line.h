@@ -1,51 +1,11 @@
-// The tool's command-line conventions, shared by every command: options before, between or after
-// the operands, "--name value" or "--name=value", "-o" for "--out", and "--help" on every command.
+// qxdict's own additions to the tools' command-line conventions: the start of the commands that
+// write a dictionary, and loading input dictionaries with the problem reported.
 #pragma once
-#include <map>
-#include <set>
 #include <string>
 #include <vector>
 
+#include "command_spec.h"
 #include "dict_output.h"
-#include "output_file.h"
-
-struct OptionSpec {
-  const char* name;  // "--force"
-  bool takesValue;
-};
-
-struct CommandSpec {
-  const char* name;
-  const char* usage;  // operands and options, after "qxdict NAME"
-  const char* help;   // what the command does, several lines
-  std::vector<OptionSpec> options;
-  size_t minOperands;
-  size_t maxOperands;  // SIZE_MAX for any number
-};
-
-struct Arguments {
-  std::vector<std::string> operands;
-  std::map<std::string, std::string> values;
-  std::set<std::string> flags;
-
-  bool Has(const std::string& name) const { return flags.count(name) != 0 || values.count(name) != 0; }
-  std::string Value(const std::string& name) const;
-};
-
-// kRun: go on. Otherwise the process ends with the returned status (help shown: 0; misuse: 2).
-struct ParseOutcome {
-  bool run;
-  int status;
-};
-ParseOutcome ParseArguments(const CommandSpec& spec, int argc, char** argv, Arguments* out);
-void PrintCommandHelp(const CommandSpec& spec);
-
-// One line "qxdict NAME: message" on stderr; returns the failure status 1.
-int ReportFailure(const CommandSpec& spec, const std::string& message);
-// Misuse: the message and the usage line; returns 2.
-int ReportMisuse(const CommandSpec& spec, const std::string& message);
-
-OutputTarget OutputFromArguments(const Arguments& arguments, const char* outputOption = "--out");
 
 // The start shared by the commands that write a dictionary or a PO file: parse the arguments, read
 // --keep-first / --keep-last, and refuse the output file (an existing one without --force, or
