@@ -94,7 +94,8 @@ int main(int argc, char** argv) {
       games.push_back({std::string(name) + " (baseline)", copy + "\\ac3lhd_32.exe", {}});
     }
   }
-  constexpr int kRounds = 5;
+  // Other work on the machine shifts single runs by tens of milliseconds: many interleaved rounds.
+  constexpr int kRounds = 11;
   for (int round = 0; round < kRounds; ++round) {
     for (Game& game : games) {
       const double milliseconds = AttachMilliseconds(game.path);
@@ -104,7 +105,8 @@ int main(int argc, char** argv) {
   }
   std::printf("attach, median of %d interleaved runs (Wine, emulated: compare within this run only)\n", kRounds);
   for (Game& game : games) std::printf("  %-16s %9.1f ms\n", game.name.c_str(), game.Median());
-  std::printf("deep/near: %.2fx\n", games[1].Median() / games[0].Median());
+  std::printf("deep/near: %.2fx (deep - near %.1f ms)\n", games[1].Median() / games[0].Median(),
+              games[1].Median() - games[0].Median());
   if (games.size() == 4) {
     std::printf("deep/near with the baseline: %.2fx\n", games[3].Median() / games[2].Median());
     std::printf("deep: baseline/ours %.1fx\n", games[3].Median() / games[1].Median());
