@@ -2,9 +2,10 @@
 // qxloc.dll takes inside the game process (the game prints it with --attach-time). Two games:
 // "near", the fixture game, whose three functions lie at the start of its code, and "deep", the
 // same game with 32 MiB of code before them. Without data files beside the game, attach is the
-// graphics bootstrap, the signature scan and the hooks.
+// graphics bootstrap, the signature scan and the hooks; with --data, a 100,000-entry dictionary
+// and the full GBK sheet of 24 x 24 glyphs lie beside every game, and attach is the whole start-up.
 //
-//   attach_timing.exe [BASELINE_DLL]
+//   attach_timing.exe [--data] [BASELINE_DLL]
 //
 // With a baseline (another build of qxloc.dll, e.g. the one before a change), both games are also
 // timed with it, interleaved in the same run. Prints the medians and the deep/near ratios.
@@ -13,8 +14,11 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
+
+#include "bench/win/full_data_set.h"
 
 namespace {
 
@@ -79,37 +83,52 @@ bool CopyGameWithModule(const std::string& from, const std::string& to, const st
          CopyFileA(dll.c_str(), (to + "\\qxloc.dll").c_str(), FALSE);
 }
 
+std::string FolderOf(const std::string& path) { return path.substr(0, path.find_last_of('\\')); }
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const std::string folder = ProgramFolder();
+  const bool data = argc > 1 && std::strcmp(argv[1], "--data") == 0;
+  const char* baseline = argc > (data ? 2 : 1) ? argv[data ? 2 : 1] : nullptr;
   std::vector<Game> games = {{"near", folder + "\\near\\ac3lhd_32.exe", {}}, {"deep", folder + "\\deep\\ac3lhd_32.exe", {}}};
-  if (argc > 1) {
+  if (baseline != nullptr) {
     for (const char* name : {"near", "deep"}) {
       const std::string copy = folder + "\\" + name + "-baseline";
-      if (!CopyGameWithModule(folder + "\\" + name, copy, argv[1])) {
-        std::printf("cannot set up the baseline from %s\n", argv[1]);
+      if (!CopyGameWithModule(folder + "\\" + name, copy, baseline)) {
+        std::printf("cannot set up the baseline from %s\n", baseline);
         return 1;
       }
       games.push_back({std::string(name) + " (baseline)", copy + "\\ac3lhd_32.exe", {}});
     }
   }
-  // Other work on the machine shifts single runs by tens of milliseconds: many interleaved rounds.
-  constexpr int kRounds = 11;
-  for (int round = 0; round < kRounds; ++round) {
+  if (data) {
+    for (const Game& game : games) WriteFullDataSetTo(FolderOf(game.path));
+  }
+  // Other work on the machine shifts single runs by tens of milliseconds: many interleaved rounds
+  // (fewer with the data, where one attach takes seconds).
+  const int rounds = data ? 5 : 11;
+  for (int round = 0; round < rounds; ++round) {
     for (Game& game : games) {
       const double milliseconds = AttachMilliseconds(game.path);
       if (milliseconds < 0) return 1;
       game.times.push_back(milliseconds);
     }
   }
-  std::printf("attach, median of %d interleaved runs (Wine, emulated: compare within this run only)\n", kRounds);
+  if (data) {
+    for (const Game& game : games) RemoveFullDataSet(FullDataSet{FolderOf(game.path)});
+  }
+  std::printf("attach %s, median of %d interleaved runs (Wine, emulated: compare within this run only)\n",
+              data ? "with a 100,000-entry dictionary and the 24-pixel GBK sheet" : "without data files", rounds);
   for (Game& game : games) std::printf("  %-16s %9.1f ms\n", game.name.c_str(), game.Median());
   std::printf("deep/near: %.2fx (deep - near %.1f ms)\n", games[1].Median() / games[0].Median(),
               games[1].Median() - games[0].Median());
   if (games.size() == 4) {
     std::printf("deep/near with the baseline: %.2fx\n", games[3].Median() / games[2].Median());
-    std::printf("deep: baseline/ours %.1fx\n", games[3].Median() / games[1].Median());
+    std::printf("deep: baseline/ours %.1fx (ours/baseline %.2f)\n", games[3].Median() / games[1].Median(),
+                games[1].Median() / games[3].Median());
+    std::printf("near: baseline/ours %.1fx (ours/baseline %.2f)\n", games[2].Median() / games[0].Median(),
+                games[0].Median() / games[2].Median());
   }
   return 0;
 }
