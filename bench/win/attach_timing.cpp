@@ -74,6 +74,7 @@ struct Game {
     std::sort(times.begin(), times.end());
     return times[times.size() / 2];
   }
+  double Fastest() const { return *std::min_element(times.begin(), times.end()); }
 };
 
 // A copy of the game's folder with another module beside it.
@@ -120,9 +121,12 @@ int main(int argc, char** argv) {
   }
   std::printf("attach %s, median of %d interleaved runs (Wine, emulated: compare within this run only)\n",
               data ? "with a 100,000-entry dictionary and the 24-pixel GBK sheet" : "without data files", rounds);
-  for (Game& game : games) std::printf("  %-16s %9.1f ms\n", game.name.c_str(), game.Median());
-  std::printf("deep/near: %.2fx (deep - near %.1f ms)\n", games[1].Median() / games[0].Median(),
-              games[1].Median() - games[0].Median());
+  // The fastest run too: on a loaded machine it is the one least disturbed by the neighbours.
+  for (Game& game : games) {
+    std::printf("  %-16s %9.1f ms   (fastest %.1f ms)\n", game.name.c_str(), game.Median(), game.Fastest());
+  }
+  std::printf("deep/near: %.2fx (deep - near %.1f ms; fastest runs %.2fx)\n", games[1].Median() / games[0].Median(),
+              games[1].Median() - games[0].Median(), games[1].Fastest() / games[0].Fastest());
   if (games.size() == 4) {
     std::printf("deep/near with the baseline: %.2fx\n", games[3].Median() / games[2].Median());
     std::printf("deep: baseline/ours %.1fx (ours/baseline %.2f)\n", games[3].Median() / games[1].Median(),
