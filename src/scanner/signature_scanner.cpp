@@ -90,7 +90,9 @@ class MemoryWalk {
     for (const PatternSearch& search : searches_) reach = std::max(reach, search.reach());
     // A page and its seam; a large read and the bytes before it that its matches may need.
     const size_t pageWalkSize = std::max<size_t>(kPageSize, 2 * reach);
-    if (size == ReadSize::kLarge) buffer_.reset(new (std::nothrow) uint8_t[std::max<size_t>(pageWalkSize, kLargeReadSize + reach)]);
+    if (size == ReadSize::kLarge) {
+      buffer_.reset(new (std::nothrow) uint8_t[std::max<size_t>(pageWalkSize, kLargeReadSize + reach)]);
+    }
     // Without room for large reads the walk still works, a page at a time.
     largeReads_ = buffer_ != nullptr;
     if (!largeReads_) buffer_.reset(new uint8_t[pageWalkSize]);

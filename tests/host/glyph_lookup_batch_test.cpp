@@ -24,7 +24,8 @@ std::vector<std::string> Filing(const GlyphCache& cache, const std::vector<uint3
   return filed;
 }
 
-::testing::AssertionResult BatchEqualsOneByOne(uint32_t cellWidth, uint32_t cellHeight, const std::vector<uint32_t>& run) {
+::testing::AssertionResult BatchEqualsOneByOne(uint32_t cellWidth, uint32_t cellHeight,
+                                               const std::vector<uint32_t>& run) {
   GlyphCache oneByOne(cellWidth, cellHeight);
   for (uint32_t code : run) oneByOne.Lookup(code);
 
@@ -37,9 +38,14 @@ std::vector<std::string> Filing(const GlyphCache& cache, const std::vector<uint3
   std::string why;
   // (The invariant walk counts a cache without cells as broken; there is nothing in it to walk.)
   if (batched.CellCount() != 0 && !batched.CheckInvariants(&why)) return ::testing::AssertionFailure() << why;
-  if (!(StateOfGlyphCache(batched) == StateOfGlyphCache(oneByOne))) return ::testing::AssertionFailure() << "states differ";
+  if (!(StateOfGlyphCache(batched) == StateOfGlyphCache(oneByOne))) {
+    return ::testing::AssertionFailure() << "states differ";
+  }
   if (Filing(batched, run) != Filing(oneByOne, run)) return ::testing::AssertionFailure() << "filing differs";
-  if (replay.size() > 2 * size_t{batched.FreeCells() + batch.HandedOut()}) return ::testing::AssertionFailure() << replay.size() << " lookups";
+  // At most two lookups per cell handed out.
+  if (replay.size() > 2 * size_t{batch.HandedOut()}) {
+    return ::testing::AssertionFailure() << replay.size() << " lookups";
+  }
   return ::testing::AssertionSuccess();
 }
 

@@ -251,7 +251,8 @@ TEST(ScannerMemory, OneWalkForSeveralSignaturesGivesEachWhatItsOwnWalkGives) {
   // The game's signatures, in case no code of this image holds them earlier.
   for (size_t i = 6; i < kCount; ++i) {
     const Pattern pattern = ParsePattern(patterns[i]);
-    for (size_t j = 0; j < pattern.size(); ++j) pages.base()[4 * kPage + 100 * i + j] = static_cast<uint8_t>(pattern[j]);
+    uint8_t* place = pages.base() + 4 * kPage + 100 * i;
+    for (size_t j = 0; j < pattern.size(); ++j) place[j] = static_cast<uint8_t>(pattern[j]);
   }
 
   uintptr_t together[kCount];

@@ -51,7 +51,8 @@ void __stdcall ReadProcessMemoryHandler(HookRecord* record, RegisterContext* con
     // Only reads of this process are judged; the scanner reads its own process in these tests.
     const bool ownProcess = GetProcessId(reinterpret_cast<HANDLE>(context->args[0])) == GetCurrentProcessId();
     // Windows refuses a read that touches a page not committed, no-access or guarded.
-    const uintptr_t refused = ownProcess ? begin + ReadableBytesAt(reinterpret_cast<const void*>(begin), end - begin) : end;
+    const uintptr_t refused =
+        ownProcess ? begin + ReadableBytesAt(reinterpret_cast<const void*>(begin), end - begin) : end;
     callOriginal();
     if (refused < end) {
       context->eax = FALSE;
@@ -81,7 +82,8 @@ class ScannerReads : public ::testing::Test {
     void* read = reinterpret_cast<void*>(GetProcAddress(kernel, "ReadProcessMemory"));
     void* query = reinterpret_cast<void*>(GetProcAddress(kernel, "VirtualQueryEx"));
     static HookRegistry registry;
-    hooked_ = HookTarget(registry, read, ReadProcessMemoryHandler, 5) && HookTarget(registry, query, VirtualQueryExHandler, 4);
+    hooked_ = HookTarget(registry, read, ReadProcessMemoryHandler, 5) &&
+              HookTarget(registry, query, VirtualQueryExHandler, 4);
   }
   void SetUp() override {
     ASSERT_TRUE(hooked_);
