@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "command_spec.h"
+#include "glyphs/glyph_sheet.h"
 #include "commands.h"
 #include "font_faces.h"
 #include "glyphs/glyph_font.h"
@@ -96,7 +97,7 @@ std::string ListCharacters(const std::vector<SheetCharacter>& characters) {
 
 bool ReadCharsetFile(const std::string& path, std::vector<SheetCharacter>* characters, std::string* why) {
   const int64_t size = QueryFileSize64(path.c_str());
-  if (size < 0 || size > 0x7FFFFFF0) {
+  if (size < 0 || size > kLargestGlyphFontFile) {
     *why = path + ": cannot be read";
     return false;
   }

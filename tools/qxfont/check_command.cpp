@@ -2,6 +2,7 @@
 #include <cstdio>
 
 #include "command_spec.h"
+#include "glyphs/glyph_sheet.h"
 #include "commands.h"
 #include "glyphs/glyph_font.h"
 #include "sheet_charset.h"
@@ -78,8 +79,8 @@ int RunCheckCommand(int argc, char** argv) {
   if (fromFile) {
     const std::string charset = arguments.Value("--charset");
     const int64_t size = QueryFileSize64(charset.c_str());
-    std::string text(size > 0 && size <= 0x7FFFFFF0 ? static_cast<size_t>(size) : 0, '\0');
-    if (size < 0 || size > 0x7FFFFFF0 ||
+    std::string text(size > 0 && size <= kLargestGlyphFontFile ? static_cast<size_t>(size) : 0, '\0');
+    if (size < 0 || size > kLargestGlyphFontFile ||
         (size > 0 && ReadFileBytes(charset.c_str(), &text[0], 0, 0, static_cast<uint32_t>(size), 0) != size)) {
       return ReportFailure(kSpec, charset + ": cannot be read");
     }

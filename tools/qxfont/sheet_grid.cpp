@@ -7,7 +7,7 @@
 namespace {
 
 // The module's loader refuses larger font files (its size arithmetic stays inside 31 bits).
-constexpr uint64_t kLargestSheetFile = 0x7FFFFFF0;
+constexpr uint64_t kLargestSheetFile = kLargestGlyphFontFile;
 // The file's header keeps width and height in 16 bits.
 constexpr uint32_t kLargestSheetSide = 0xFFFF;
 
