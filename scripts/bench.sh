@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Benchmarks. Host (Google Benchmark, build/bench without sanitizers): all, or those named.
 #   scripts/bench.sh [name_bench ...]
-# Wine-side timing programs (hook overhead, start-up, trampoline, signature scan):
-#   scripts/bench.sh --wine
+# Wine-side timing programs (hook overhead, start-up, trampoline, signature scan, whole attach):
+#   scripts/bench.sh --wine [BASELINE_DLL]
+# With BASELINE_DLL (another build of qxloc.dll, as a Windows path such as Z:\tmp\old\qxloc.dll),
+# the attach timing also times it, side by side.
 # Peak memory of the installed qxdict's commands on a 25 MB dictionary:
 #   scripts/bench.sh --qxdict
 set -euo pipefail
@@ -19,19 +21,22 @@ if [ "${1:-}" = "--wine" ]; then
   "$ROOT/scripts/build.sh" >/dev/null
   run_all() {
     for program in bench/win/hook_overhead_timing.exe bench/win/startup/ac3lhd_32.exe \
-                   tests/win/detour_timing/detour_trampoline_timing.exe tests/win/scanner/timing/ac3lhd_32.exe \
+                   tests/win/detour_timing/detour_trampoline_timing.exe bench/win/scan/ac3lhd_32.exe \
                    bench/win/d3d9/d3d9_timing.exe bench/win/capture/ac3lhd_32.exe; do
       echo "== $program"
       "$ROOT/scripts/wine-run" "$ROOT/build/win32/$program" || echo "(failed)"
     done
+    echo "== bench/win/attach/attach_timing.exe"
+    "$ROOT/scripts/wine-run" "$ROOT/build/win32/bench/win/attach/attach_timing.exe" ${BASELINE_DLL:+"$BASELINE_DLL"} ||
+      echo "(failed)"
   }
   export -f run_all
-  export ROOT
+  export ROOT BASELINE_DLL="${2:-}"
   "$ROOT/scripts/with-wine.sh" bash -c run_all
   exit 0
 fi
 
-cmake -S "$ROOT" -B "$ROOT/build/bench" -DCMAKE_BUILD_TYPE=Release -DQX_SANITIZE=OFF -DQX_BENCH=ON -DQX_TOOLS=OFF >/dev/null
+cmake -S "$ROOT" -B "$ROOT/build/bench" -DCMAKE_BUILD_TYPE=Release -DQX_SANITIZE=OFF -DQX_BENCH=ON >/dev/null
 cmake --build "$ROOT/build/bench" -j "$(nproc)"
 names=("$@")
 if [ ${#names[@]} -eq 0 ]; then

@@ -17,6 +17,7 @@ cmake --build "$ROOT/build/host" -j "$JOBS"
 
 # The tools as people install them: optimised, no sanitizers (build/host keeps those for the tests).
 cmake -S "$ROOT" -B "$ROOT/build/release" -DCMAKE_BUILD_TYPE=Release -DQX_SANITIZE=OFF >/dev/null
-cmake --build "$ROOT/build/release" -j "$JOBS" --target qxdict
+cmake --build "$ROOT/build/release" -j "$JOBS" --target qxdict qxfont
 echo "build: $ROOT/build/win32/qxloc.dll"
-echo "build: $ROOT/build/release/tools/qxdict/qxdict (install: cmake --install $ROOT/build/release --prefix ~/.local)"
+echo "build: $ROOT/build/release/tools/qxdict/qxdict $ROOT/build/release/tools/qxfont/qxfont"
+echo "       (install: cmake --install $ROOT/build/release --prefix ~/.local)"

@@ -18,11 +18,15 @@ void WriteFile(const std::string& path, const void* data, size_t size) {
 }  // namespace
 
 FullDataSet WriteFullDataSet() {
-  FullDataSet data;
   char self[MAX_PATH];
   GetModuleFileNameA(nullptr, self, MAX_PATH);
-  data.folder = self;
-  data.folder = data.folder.substr(0, data.folder.rfind('\\'));
+  const std::string path = self;
+  return WriteFullDataSetTo(path.substr(0, path.rfind('\\')));
+}
+
+FullDataSet WriteFullDataSetTo(const std::string& folder) {
+  FullDataSet data;
+  data.folder = folder;
   DictionaryShape shape;
   shape.count = 100000;
   const std::string dictionary = MakeDictionaryText(shape);

@@ -11,6 +11,8 @@ struct FullDataSet {
 };
 
 FullDataSet WriteFullDataSet();
+// The same into another folder (no trailing backslash).
+FullDataSet WriteFullDataSetTo(const std::string& folder);
 void RemoveFullDataSet(const FullDataSet& data);
 
 // Milliseconds on the performance counter.

@@ -1,6 +1,13 @@
-// Start-up cost with a full-size data set: a 100,000-entry dictionary and a 4560 x 3024 glyph
-// sheet of 24 x 24 cells, in a process that is the fixture game. Each step of the start-up pass is
-// timed on its own, in the pass's order. Not a test: run it under Wine and read the figures.
+// Start-up cost, step by step, with a full-size data set: a 100,000-entry dictionary and the full
+// GBK sheet of 24 x 24 glyphs (4560 x 3024), in a process that is the fixture game with 32 MiB of
+// code before its three functions. The steps run in the start-up pass's order and each one's share
+// is printed.
+//
+// Two steps changed their form: the glyph pre-load (once one lookup per character, now a batch)
+// and the signature scan (once three page-by-page walks, now one walk in large reads). Both forms
+// run here side by side on the same data, so the start-up of before and after can be added up in
+// one run; the pre-load's two forms must leave the same cache behind.
+// Not a test: run it under Wine (scripts/bench.sh --wine) and compare figures within one run only.
 #include <windows.h>
 
 #include <cstdio>
@@ -12,58 +19,103 @@
 #include "gametext/game_text_handlers.h"
 #include "glyphs/glyph_font.h"
 #include "graphics/graphics_bootstrap.h"
+#include "hooking/hook_table.h"
 #include "scanner/signature_scanner.h"
 #include "startup/startup.h"
+#include "support/glyph_cache_state.h"
+#include "support/preload_one_by_one.h"
 
 namespace {
 
-double Milliseconds(LARGE_INTEGER from, LARGE_INTEGER to) {
-  LARGE_INTEGER frequency;
-  QueryPerformanceFrequency(&frequency);
-  return 1000.0 * static_cast<double>(to.QuadPart - from.QuadPart) / static_cast<double>(frequency.QuadPart);
-}
-
 template <typename Step>
 double Time(Step step) {
-  LARGE_INTEGER from, to;
-  QueryPerformanceCounter(&from);
+  const double from = NowMilliseconds();
   step();
-  QueryPerformanceCounter(&to);
-  return Milliseconds(from, to);
+  return NowMilliseconds() - from;
 }
+
+const char* const kSignatures[] = {
+    "55 8B EC 33 D2 83 EC 30 39 51 04 75 08 32 C0 8B",
+    "55 8B EC 8B 45 08 85 C0 75 09 B8 FF FF 00 00 5D",
+    "55 8B EC 8B 41 10 53 56 57 33 FF 85 C0 75 04 33",
+};
+const HookHandler kHandlers[] = {GameStringHandler, GlyphWidthHandler, GlyphTexCoordHandler};
+const uint32_t kStackArguments[] = {2, 3, 2};
+
+struct Step {
+  const char* name;
+  double ours;
+  double before;  // the form before, where it differs; else the same as ours
+};
 
 }  // namespace
 
 int main() {
   const FullDataSet data = WriteFullDataSet();
   const std::string& folder = data.folder;
-  std::printf("dictionary %.1f MB, glyph sheet %.1f MB\n", data.dictionaryBytes / 1e6, data.sheetBytes / 1e6);
-  GameFunctionAddress(GameFunction::kFetchString);  // the game's functions are part of this image
+  const uintptr_t base = reinterpret_cast<uintptr_t>(GetModuleHandleW(nullptr));
+  std::printf("dictionary %.1f MB, glyph sheet %.1f MB, game functions %.1f MiB into the game module\n",
+              data.dictionaryBytes / 1e6, data.sheetBytes / 1e6,
+              (reinterpret_cast<uintptr_t>(GameFunctionAddress(GameFunction::kFetchString)) - base) / 1048576.0);
 
   ModuleObjects& objects = Module();
   GraphicsContext graphics{&objects.hookRegistry, &objects.fonts, &objects.glyphCacheLock,
                            &objects.fontTextureKeys, &objects.textureHasher, {}, nullptr};
   std::snprintf(graphics.moduleFolder, sizeof graphics.moduleFolder, "%s", folder.c_str());
-  const double load = Time([&] { objects.dictionary.LoadFromTXTFileA((folder + "\\QX_Dat.d12").c_str()); });
-  const double font = Time([&] { objects.fonts.Add(LoadGlyphFont((folder + "\\QX_Dat.d02").c_str())); });
-  const double bootstrap = Time([&] { RunGraphicsBootstrap(graphics); });
-  const double preload =
-      Time([&] { PreloadDictionaryGlyphs(objects.dictionary, objects.fonts, objects.glyphCacheLock); });
-  const double scan = Time([] {
-    for (const char* signature : {"55 8B EC 33 D2 83 EC 30 39 51 04 75 08 32 C0 8B",
-                                  "55 8B EC 8B 45 08 85 C0 75 09 B8 FF FF 00 00 5D",
-                                  "55 8B EC 8B 41 10 53 56 57 33 FF 85 C0 75 04 33"}) {
+  std::vector<Step> steps;
+  const auto same = [&steps](const char* name, double ms) { steps.push_back({name, ms, ms}); };
+
+  same("dictionary", Time([&] { objects.dictionary.LoadFromTXTFileA((folder + "\\QX_Dat.d12").c_str()); }));
+  same("font", Time([&] { objects.fonts.Add(LoadGlyphFont((folder + "\\QX_Dat.d02").c_str())); }));
+  GlyphFont* font = objects.fonts.First();
+  same("font keys", Time([&] {
+         for (uint32_t key : {0xD066DF1Du, 0x71EA04FBu}) objects.fontTextureKeys.Insert(key, font);
+       }));
+  same("graphics bootstrap", Time([&] { RunGraphicsBootstrap(graphics); }));
+
+  // Ours first, on the fresh cache; the one-by-one form then starts from a reset one.
+  const double preload = Time([&] { PreloadDictionaryGlyphs(objects.dictionary, objects.fonts, objects.glyphCacheLock); });
+  const GlyphCacheState batched = StateOfGlyphCache(font->cache);
+  ResetGlyphCache(font);
+  const double preloadOneByOne = Time([&] { PreloadGlyphsOneByOne(objects.dictionary, font, objects.glyphCacheLock); });
+  const bool sameCache = StateOfGlyphCache(font->cache) == batched;
+  steps.push_back({"glyph pre-load", preload, preloadOneByOne});
+
+  uintptr_t addresses[3] = {};
+  const double scan = Time([&] { SignatureScanner::FindSignatures(GetCurrentProcess(), kSignatures, 3, addresses); });
+  const double scanPageByPage = Time([&] {
+    const uintptr_t module = reinterpret_cast<uintptr_t>(SignatureScanner::FindGameModule(GetCurrentProcess()));
+    for (const char* signature : kSignatures) {
       uintptr_t address = 0;
-      SignatureScanner::FindSignature(GetCurrentProcess(), signature, &address);
+      SignatureScanner::ScanMemoryPageByPage(GetCurrentProcess(), signature, 1, module, 0x7FFFFFFF, &address);
     }
   });
-  std::printf("entries %u, font %s\n", objects.dictionary.Count(), objects.fonts.First() ? "loaded" : "MISSING");
-  std::printf("dictionary load  %9.1f ms\n", load);
-  std::printf("font load        %9.1f ms\n", font);
-  std::printf("bootstrap        %9.1f ms\n", bootstrap);
-  std::printf("glyph pre-load   %9.1f ms\n", preload);
-  std::printf("signature scan   %9.1f ms\n", scan);
-  std::printf("total            %9.1f ms\n", load + font + bootstrap + preload + scan);
+  steps.push_back({"signature scan", scan, scanPageByPage});
+  int hooked = 0;
+  same("hook installation", Time([&] {
+         for (int i = 0; i < 3; ++i) {
+           if (addresses[i] != 0 && HookTarget(objects.hookRegistry, reinterpret_cast<void*>(addresses[i]), kHandlers[i],
+                                               kStackArguments[i])) {
+             ++hooked;
+           }
+         }
+       }));
+
+  double ours = 0, before = 0;
+  for (const Step& step : steps) {
+    ours += step.ours;
+    before += step.before;
+  }
+  std::printf("entries %u, font %s, %d of 3 game functions hooked, pre-load caches %s\n", objects.dictionary.Count(),
+              font != nullptr ? "loaded" : "MISSING", hooked, sameCache ? "equal" : "DIFFERENT");
+  std::printf("%-20s %10s %7s %12s %7s\n", "step", "now ms", "share", "before ms", "share");
+  for (const Step& step : steps) {
+    std::printf("%-20s %10.1f %6.1f%% %12.1f %6.1f%%\n", step.name, step.ours, 100 * step.ours / ours, step.before,
+                100 * step.before / before);
+  }
+  std::printf("%-20s %10.1f %7s %12.1f\n", "total", ours, "", before);
+  std::printf("start-up now / before: %.2f (before is %.1fx now); pre-load %.1fx faster, scan %.1fx faster\n",
+              ours / before, before / ours, preloadOneByOne / preload, scanPageByPage / scan);
   RemoveFullDataSet(data);
-  return 0;
+  return sameCache && hooked == 3 ? 0 : 1;
 }

@@ -27,9 +27,17 @@ const GameTextContext& GameText() { return g_context; }
 void InstallGameTextHooks(const GameTextContext& context, HookRegistry& registry, HANDLE process) {
   // Set before the first hook can fire on a game thread.
   g_context = context;
-  InstallHookRows(registry, kGameHooks, [process](const GameHookRow& row) -> void* {
-    uintptr_t address = 0;
-    return SignatureScanner::FindSignature(process, row.signature, &address) ? reinterpret_cast<void*>(address)
-                                                                              : nullptr;
+  // One walk of the game's memory finds all three functions, each where a search of its own would.
+  constexpr size_t kRows = sizeof(kGameHooks) / sizeof(kGameHooks[0]);
+  const char* signatures[kRows];
+  for (size_t i = 0; i < kRows; ++i) signatures[i] = kGameHooks[i].signature;
+  uintptr_t addresses[kRows] = {};
+  try {
+    SignatureScanner::FindSignatures(process, signatures, kRows, addresses);
+  } catch (...) {
+    // Out of memory for the walk: nothing found, no function hooked; the game runs untranslated.
+  }
+  InstallHookRows(registry, kGameHooks, [&addresses](const GameHookRow& row) -> void* {
+    return reinterpret_cast<void*>(addresses[&row - kGameHooks]);
   });
 }

@@ -10,10 +10,6 @@
 
 namespace {
 
-// Large enough for any sheet a 32-bit process can hold, small enough that size + 4 and the file
-// helpers' signed counts do not overflow.
-constexpr int64_t kLargestFontFile = 0x7FFFFFF0;
-
 // Takes ownership of `bytes` (size + 4 bytes) whatever the outcome.
 GlyphFont* NewGlyphFont(uint8_t* bytes, size_t size) noexcept {
   GlyphSheet sheet;
@@ -32,7 +28,7 @@ GlyphFont* NewGlyphFont(uint8_t* bytes, size_t size) noexcept {
 GlyphFont* LoadGlyphFont(const char* path) noexcept {
   if (path == nullptr) return nullptr;
   const int64_t size = QueryFileSize64(path);
-  if (size <= 0 || size > kLargestFontFile) return nullptr;
+  if (size <= 0 || size > kLargestGlyphFontFile) return nullptr;
 
   auto* bytes = static_cast<uint8_t*>(std::malloc(static_cast<size_t>(size) + 4));
   wchar_t widePath[260] = {};
@@ -48,7 +44,7 @@ GlyphFont* LoadGlyphFont(const char* path) noexcept {
 }
 
 GlyphFont* CreateGlyphFontFromBytes(const uint8_t* data, size_t size) noexcept {
-  if (data == nullptr || size == 0 || size > static_cast<size_t>(kLargestFontFile)) return nullptr;
+  if (data == nullptr || size == 0 || size > static_cast<size_t>(kLargestGlyphFontFile)) return nullptr;
   auto* bytes = static_cast<uint8_t*>(std::malloc(size + 4));
   if (bytes == nullptr) return nullptr;
   std::memcpy(bytes, data, size);

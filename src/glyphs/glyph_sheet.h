@@ -9,6 +9,9 @@
 #include "glyphs/glyph_code.h"
 
 constexpr uint32_t kSheetHeaderSize = 18;
+// The largest font file the module takes: any sheet a 32-bit process can hold, and small enough
+// that size + 4 and the file helpers' signed counts do not overflow.
+constexpr int64_t kLargestGlyphFontFile = 0x7FFFFFF0;
 
 class GlyphSheet {
  public:

@@ -4,6 +4,8 @@
 #include <wchar.h>
 
 #include <algorithm>
+#include <memory>
+#include <new>
 #include <vector>
 
 #include "base/memory_region.h"
@@ -13,89 +15,36 @@ namespace SignatureScanner {
 namespace {
 
 constexpr uintptr_t kPageSize = 4096;
+// Each ReadProcessMemory is a kernel (under Wine: a server) round trip whatever its size, so a
+// region is read a mebibyte at a time; reading 32 MiB page by page costs about thirty times as much.
+constexpr uintptr_t kLargeReadSize = uintptr_t{1} << 20;
 constexpr uintptr_t kSearchEnd = 0x7FFFFFFF;
 constexpr DWORD kMaxModules = 1024;
 constexpr DWORD kMaxModuleNameChars = 4096;
 
-// Reserved, free, guard and no-access memory is never read. Guard pages matter most: touching
-// one would strip its guard and break the stack growth or detection built on it.
-// One scan: the pattern, the window buffer and the match count it carries across windows.
-class MemoryScan {
+// One pattern being looked for: its own match count, carried across every window it is shown.
+class PatternSearch {
  public:
-  MemoryScan(HANDLE process, const Pattern& pattern, unsigned occurrence, uintptr_t start, uintptr_t end)
-      : process_(process),
-        pattern_(pattern),
-        shifts_(BuildShiftTable(pattern)),
-        occurrence_(occurrence),
-        start_(start),
-        end_(end),
-        buffer_(std::max<size_t>(kPageSize, 2 * pattern.size() - 2)) {}
+  PatternSearch(Pattern pattern, unsigned occurrence)
+      : pattern_(std::move(pattern)), shifts_(BuildShiftTable(pattern_)), occurrence_(occurrence) {}
 
-  // Walks the regions from start to end; true once the wanted occurrence is met.
-  bool Run(uintptr_t* address) {
-    uintptr_t regionStart = start_;
-    bool previousTaken = false;
-    while (regionStart < end_) {
-      MEMORY_BASIC_INFORMATION info;
-      if (VirtualQueryEx(process_, reinterpret_cast<LPCVOID>(regionStart), &info, sizeof(info)) == 0) return false;
-      const uintptr_t base = std::max(reinterpret_cast<uintptr_t>(info.BaseAddress), regionStart);
-      uintptr_t regionEnd = reinterpret_cast<uintptr_t>(info.BaseAddress) + info.RegionSize;
-      // A region ending at the very top of the address space wraps to 0 in 32 bits.
-      if (regionEnd > end_ || regionEnd < base) regionEnd = end_;
-      // Every step must move forward; a region that does not is a broken answer, not memory.
-      if (regionEnd <= regionStart) return false;
-      if (IsReadableRegion(info)) {
-        if (!previousTaken) readableFrom_ = base;
-        if (ScanRegion(base, regionEnd, address)) return true;
-        previousTaken = true;
-      } else {
-        previousTaken = false;
-      }
-      regionStart = regionEnd;
-    }
-    return false;
-  }
+  // How far a match reaches past its first byte: the bytes a window needs before a boundary to
+  // see the matches that cross it.
+  uintptr_t reach() const { return pattern_.size() - 1; }
+  bool done() const { return done_; }
+  uintptr_t address() const { return address_; }
 
- private:
-  // Page by page. Before each page the seam around its first byte is searched, so a match that
-  // crosses into the page (from the previous page or region) is counted before the page's own
-  // matches. An unaligned base starts with the rest of its page; its seam lies before the start
-  // and is empty.
-  //
-  // A seam reaches back only into memory that was itself taken, and forward only to the region's
-  // end (a match running on into the next region is met by that region's first seam). So no read
-  // ever touches a page that was skipped: a guard page just below a thread's committed stack
-  // would otherwise lose its guard, and the stack could no longer grow.
-  bool ScanRegion(uintptr_t base, uintptr_t regionEnd, uintptr_t* address) {
-    const uintptr_t reach = pattern_.size() - 1;
-    uintptr_t page = base;
-    while (page < regionEnd) {
-      const uintptr_t pageEnd = page + std::min(regionEnd - page, kPageSize - page % kPageSize);
-      const uintptr_t seamBegin = page - std::min(reach, page - readableFrom_);
-      const uintptr_t seamEnd = page + std::min(reach, regionEnd - page);
-      if (SearchWindow(seamBegin, seamEnd, address)) return true;
-      if (SearchWindow(page, pageEnd, address)) return true;
-      page = pageEnd;
-    }
-    return false;
-  }
-
-  // Reads [begin, end) and counts every match in it, overlapping ones included. A failed read
-  // skips the window: the memory changed or is unreadable, and the walk goes on.
-  bool SearchWindow(uintptr_t begin, uintptr_t end, uintptr_t* address) {
-    const size_t length = end - begin;
-    if (length < pattern_.size()) return false;
-    SIZE_T read = 0;
-    if (!ReadProcessMemory(process_, reinterpret_cast<LPCVOID>(begin), buffer_.data(), length, &read) ||
-        read != length) {
-      return false;
-    }
+  // Counts every match lying wholly in data, which holds the memory from `begin` on, overlapping
+  // matches included. True once the wanted occurrence is met; its address is then kept.
+  bool Search(const uint8_t* data, size_t length, uintptr_t begin) {
+    if (done_ || length < pattern_.size()) return done_;
     int from = 0;
     int offset = 0;
-    while (MatchPattern(pattern_, buffer_.data() + from, static_cast<int>(length) - from, shifts_, &offset)) {
+    while (MatchPattern(pattern_, data + from, static_cast<int>(length) - from, shifts_, &offset)) {
       const uintptr_t match = begin + static_cast<uintptr_t>(from + offset);
       if (Count(match)) {
-        *address = match;
+        address_ = match;
+        done_ = true;
         return true;
       }
       from += offset + 1;
@@ -103,9 +52,10 @@ class MemoryScan {
     return false;
   }
 
-  // Windows are visited in ascending order of their first byte, so a match not above the last
-  // one counted was already counted. Only patterns longer than a page can be seen twice (by two
-  // seams), but the guard costs nothing and keeps the count exact for any length.
+ private:
+  // Windows are visited in ascending order of their first byte, and a match not above the last
+  // one counted was already counted: a page-by-page seam may show a long pattern's match again
+  // to the window after it. The guard keeps the count exact for any length.
   bool Count(uintptr_t match) {
     if (counted_ && match <= lastCounted_) return false;
     counted_ = true;
@@ -113,19 +63,166 @@ class MemoryScan {
     return ++matches_ == occurrence_;
   }
 
-  HANDLE process_;
-  const Pattern& pattern_;
-  const std::array<int32_t, 256> shifts_;
-  const unsigned occurrence_;
-  const uintptr_t start_;
-  const uintptr_t end_;
-  std::vector<uint8_t> buffer_;
-  // Where the unbroken run of taken regions that holds the current one begins.
-  uintptr_t readableFrom_ = 0;
+  Pattern pattern_;
+  std::array<int32_t, 256> shifts_;
+  unsigned occurrence_;
   unsigned matches_ = 0;
   bool counted_ = false;
   uintptr_t lastCounted_ = 0;
+  bool done_ = false;
+  uintptr_t address_ = 0;
 };
+
+enum class ReadSize { kLarge, kPage };
+
+// One walk of [start, end) for any number of patterns at once. Every pattern meets its matches
+// in the order and with the results a walk of its own would give; a pattern whose occurrence is
+// met stops being searched, and the walk ends when none is left.
+//
+// Memory is read a large piece at a time. Where a large read fails (a page decommitted or
+// protected since its region was queried), that piece is walked page by page, each page and
+// each page seam read on its own, so a partly readable region still yields every page it can.
+class MemoryWalk {
+ public:
+  MemoryWalk(HANDLE process, std::vector<PatternSearch>* searches, uintptr_t start, uintptr_t end, ReadSize size)
+      : process_(process), searches_(*searches), start_(start), end_(end) {
+    uintptr_t reach = 0;
+    for (const PatternSearch& search : searches_) reach = std::max(reach, search.reach());
+    // A page and its seam; a large read and the bytes before it that its matches may need.
+    const size_t pageWalkSize = std::max<size_t>(kPageSize, 2 * reach);
+    if (size == ReadSize::kLarge) {
+      buffer_.reset(new (std::nothrow) uint8_t[std::max<size_t>(pageWalkSize, kLargeReadSize + reach)]);
+    }
+    // Without room for large reads the walk still works, a page at a time.
+    largeReads_ = buffer_ != nullptr;
+    if (!largeReads_) buffer_.reset(new uint8_t[pageWalkSize]);
+  }
+
+  void Run() {
+    uintptr_t regionStart = start_;
+    bool previousTaken = false;
+    while (regionStart < end_ && !AllDone()) {
+      MEMORY_BASIC_INFORMATION info;
+      if (VirtualQueryEx(process_, reinterpret_cast<LPCVOID>(regionStart), &info, sizeof(info)) == 0) return;
+      const uintptr_t base = std::max(reinterpret_cast<uintptr_t>(info.BaseAddress), regionStart);
+      uintptr_t regionEnd = reinterpret_cast<uintptr_t>(info.BaseAddress) + info.RegionSize;
+      // A region ending at the very top of the address space wraps to 0 in 32 bits.
+      if (regionEnd > end_ || regionEnd < base) regionEnd = end_;
+      // Every step must move forward; a region that does not is a broken answer, not memory.
+      if (regionEnd <= regionStart) return;
+      // Reserved, free, guard and no-access memory is never read. Guard pages matter most:
+      // touching one would strip its guard and break the stack growth or detection built on it.
+      if (IsReadableRegion(info)) {
+        if (!previousTaken) readableFrom_ = base;
+        ScanRegion(base, regionEnd);
+        previousTaken = true;
+      } else {
+        previousTaken = false;
+      }
+      regionStart = regionEnd;
+    }
+  }
+
+ private:
+  bool AllDone() const {
+    return std::all_of(searches_.begin(), searches_.end(), [](const PatternSearch& s) { return s.done(); });
+  }
+
+  // Pieces end on page boundaries, so a piece walked page by page visits exactly the pages (and
+  // the seams) that a page-by-page walk of the whole region visits there.
+  void ScanRegion(uintptr_t base, uintptr_t regionEnd) {
+    if (!largeReads_) {
+      for (PatternSearch& search : searches_) ScanPages(&search, base, regionEnd, regionEnd);
+      return;
+    }
+    uintptr_t piece = base;
+    while (piece < regionEnd && !AllDone()) {
+      const uintptr_t pageStart = piece - piece % kPageSize;
+      const uintptr_t pieceEnd = pageStart + std::min(kLargeReadSize, regionEnd - pageStart);
+      if (!ScanPiece(piece, pieceEnd)) {
+        for (PatternSearch& search : searches_) ScanPages(&search, piece, pieceEnd, regionEnd);
+      }
+      piece = pieceEnd;
+    }
+  }
+
+  // How far a window at `at` may reach back: into memory that was itself taken, never further.
+  // A guard page just below a thread's committed stack would otherwise lose its guard, and the
+  // stack could no longer grow.
+  uintptr_t Back(uintptr_t at, uintptr_t reach) const { return std::min(reach, at - readableFrom_); }
+
+  // One read of [piece - back, pieceEnd) for every pattern still looking. Each pattern sees the
+  // piece and the bytes before it that its own matches crossing into the piece need, so each
+  // match is met in the piece holding its last byte: once, and in ascending order. False when
+  // the read failed.
+  bool ScanPiece(uintptr_t piece, uintptr_t pieceEnd) {
+    uintptr_t reach = 0;
+    for (const PatternSearch& search : searches_) {
+      if (!search.done()) reach = std::max(reach, search.reach());
+    }
+    const uintptr_t begin = piece - Back(piece, reach);
+    if (!Read(begin, pieceEnd)) return false;
+    for (PatternSearch& search : searches_) {
+      const uintptr_t from = piece - Back(piece, search.reach());
+      search.Search(buffer_.get() + (from - begin), pieceEnd - from, from);
+    }
+    return true;
+  }
+
+  // Page by page over [from, to) of a region ending at regionEnd. Before each page the
+  // seam around its first byte is searched, so a match that crosses into the page (from the
+  // previous page or region) is counted before the page's own matches. An unaligned base starts
+  // with the rest of its page; its seam lies before the start and is empty. A seam reaches
+  // forward only to the region's end: a match running on into the next region is met by that
+  // region's first seam.
+  void ScanPages(PatternSearch* search, uintptr_t from, uintptr_t to, uintptr_t regionEnd) {
+    const uintptr_t reach = search->reach();
+    for (uintptr_t page = from; page < to && !search->done();) {
+      const uintptr_t pageEnd = page + std::min(to - page, kPageSize - page % kPageSize);
+      const uintptr_t seamBegin = page - Back(page, reach);
+      const uintptr_t seamEnd = page + std::min(reach, regionEnd - page);
+      if (SearchWindow(search, seamBegin, seamEnd)) return;
+      if (SearchWindow(search, page, pageEnd)) return;
+      page = pageEnd;
+    }
+  }
+
+  // A failed read skips the window: the memory changed or is unreadable, and the walk goes on.
+  bool SearchWindow(PatternSearch* search, uintptr_t begin, uintptr_t end) {
+    if (end - begin <= search->reach()) return false;
+    return Read(begin, end) && search->Search(buffer_.get(), end - begin, begin);
+  }
+
+  bool Read(uintptr_t begin, uintptr_t end) {
+    const SIZE_T length = end - begin;
+    SIZE_T read = 0;
+    return ReadProcessMemory(process_, reinterpret_cast<LPCVOID>(begin), buffer_.get(), length, &read) &&
+           read == length;
+  }
+
+  HANDLE process_;
+  std::vector<PatternSearch>& searches_;
+  const uintptr_t start_;
+  const uintptr_t end_;
+  std::unique_ptr<uint8_t[]> buffer_;
+  bool largeReads_ = false;
+  // Where the unbroken run of taken regions that holds the current one begins.
+  uintptr_t readableFrom_ = 0;
+};
+
+bool Scan(HANDLE process, const char* patternText, unsigned occurrence, uintptr_t start, uintptr_t end,
+          uintptr_t* address, ReadSize size) {
+  if (address == nullptr) return false;
+  *address = 0;
+  if (occurrence == 0 || start > end) return false;
+  Pattern pattern = ParsePattern(patternText);
+  if (pattern.empty()) return false;
+  std::vector<PatternSearch> searches;
+  searches.emplace_back(std::move(pattern), occurrence);
+  MemoryWalk(process, &searches, start, end, size).Run();
+  *address = searches.front().address();
+  return searches.front().done();
+}
 
 }  // namespace
 
@@ -151,24 +248,44 @@ HMODULE FindGameModule(HANDLE process) {
 
 bool ScanMemory(HANDLE process, const char* patternText, unsigned occurrence, uintptr_t start, uintptr_t end,
                 uintptr_t* address) {
-  if (address == nullptr) return false;
-  *address = 0;
-  if (occurrence == 0 || start > end) return false;
-  const Pattern pattern = ParsePattern(patternText);
-  if (pattern.empty()) return false;
-  MemoryScan scan(process, pattern, occurrence, start, end);
-  if (scan.Run(address)) return true;
-  *address = 0;
-  return false;
+  return Scan(process, patternText, occurrence, start, end, address, ReadSize::kLarge);
+}
+
+bool ScanMemoryPageByPage(HANDLE process, const char* patternText, unsigned occurrence, uintptr_t start,
+                          uintptr_t end, uintptr_t* address) {
+  return Scan(process, patternText, occurrence, start, end, address, ReadSize::kPage);
 }
 
 bool FindSignature(HANDLE process, const char* patternText, uintptr_t* address) {
-  if (address == nullptr) return false;
-  *address = 0;
+  return FindSignatures(process, &patternText, 1, address) == 1;
+}
+
+size_t FindSignatures(HANDLE process, const char* const* patternTexts, size_t count, uintptr_t* addresses) {
+  if (addresses == nullptr) return 0;
+  std::fill(addresses, addresses + count, 0);
+  if (patternTexts == nullptr) return 0;
   if (process == nullptr) process = GetCurrentProcess();
   const HMODULE module = FindGameModule(process);
-  if (module == nullptr) return false;
-  return ScanMemory(process, patternText, 1, reinterpret_cast<uintptr_t>(module), kSearchEnd, address);
+  if (module == nullptr) return 0;
+
+  // An invalid pattern is simply not found; the others are still looked for.
+  std::vector<PatternSearch> searches;
+  std::vector<size_t> rows;
+  for (size_t i = 0; i < count; ++i) {
+    Pattern pattern = ParsePattern(patternTexts[i]);
+    if (pattern.empty()) continue;
+    searches.emplace_back(std::move(pattern), 1);
+    rows.push_back(i);
+  }
+  if (searches.empty()) return 0;
+  MemoryWalk(process, &searches, reinterpret_cast<uintptr_t>(module), kSearchEnd, ReadSize::kLarge).Run();
+  size_t found = 0;
+  for (size_t j = 0; j < searches.size(); ++j) {
+    if (!searches[j].done()) continue;
+    addresses[rows[j]] = searches[j].address();
+    ++found;
+  }
+  return found;
 }
 
 }  // namespace SignatureScanner

@@ -1,24 +1,58 @@
 // Touches, in the glyph cache, every character of every translation and source text, so their
 // glyphs are cached and queued for the atlas before the game draws text. The cache is
 // least-recently-used: with more distinct characters than cells, the ones touched last stay.
+//
+// The cache ends exactly as if every character had been looked up in turn, but the costly steps
+// are taken once per distinct character, not once per character: the code page conversion of a
+// UTF-16 unit is remembered, and the lookups are gathered into a batch that the cache then sees as
+// at most two lookups per cell. A dictionary repeats its characters many times over.
 #include <windows.h>
 
-#include <memory>
 #include <new>
+#include <vector>
 
 #include "glyphs/glyph_code.h"
+#include "glyphs/glyph_lookup_batch.h"
 #include "startup/startup.h"
 
 namespace {
 
-void PreloadText(const char* text, uint32_t length, GlyphFont* font, GlyphCacheLock& lock) {
-  std::unique_ptr<wchar_t[]> units(new (std::nothrow) wchar_t[static_cast<size_t>(length) + 4]);
-  if (!units) return;
-  if (MultiByteToWideChar(CP_UTF8, 0, text, -1, units.get(), static_cast<int>(length + 4)) == 0) return;
-  for (const wchar_t* unit = units.get(); *unit != 0; ++unit) {
-    const uint16_t code = Cp936GlyphCode(*unit);
-    // Game threads may already run: never wait for the lock, skip the character instead.
-    if (GlyphCacheLockTry held{lock}) LookupGlyph(font, code);
+// The glyph code of each UTF-16 unit, converted the first time the unit is met.
+class UnitCodes {
+ public:
+  UnitCodes() : codes_(65536), known_(65536, false) {}
+
+  uint16_t Of(wchar_t unit) {
+    if (!known_[unit]) {
+      codes_[unit] = Cp936GlyphCode(unit);
+      known_[unit] = true;
+    }
+    return codes_[unit];
+  }
+
+ private:
+  std::vector<uint16_t> codes_;
+  std::vector<bool> known_;
+};
+
+// Calls visit(code) with the glyph code of every UTF-16 unit of every translation and remark, in
+// table order, translation before remark. Each text is converted whole, with room for its byte
+// length plus four units; a text that does not convert into that is passed over. A character
+// outside the Basic Multilingual Plane gives two units, each converted on its own. May throw
+// std::bad_alloc.
+template <typename Visit>
+void ForEachGlyphCode(const QXCStringDict& dictionary, Visit visit) {
+  UnitCodes codes;
+  std::vector<wchar_t> units;
+  const StringEntry* entries = dictionary.Entries();
+  for (uint32_t i = 0; i < dictionary.Count(); ++i) {
+    for (const auto& [text, length] : {std::make_pair(entries[i].chi, entries[i].chiLength),
+                                       std::make_pair(entries[i].remark, entries[i].remarkLength)}) {
+      const size_t room = static_cast<size_t>(length) + 4;
+      if (units.size() < room) units.resize(room);
+      if (MultiByteToWideChar(CP_UTF8, 0, text, -1, units.data(), static_cast<int>(room)) == 0) continue;
+      for (const wchar_t* unit = units.data(); *unit != 0; ++unit) visit(codes.Of(*unit));
+    }
   }
 }
 
@@ -27,9 +61,33 @@ void PreloadText(const char* text, uint32_t length, GlyphFont* font, GlyphCacheL
 void PreloadDictionaryGlyphs(const QXCStringDict& dictionary, FontList& fonts, GlyphCacheLock& lock) {
   GlyphFont* font = fonts.First();
   if (font == nullptr) return;
-  const StringEntry* entries = dictionary.Entries();
-  for (uint32_t i = 0; i < dictionary.Count(); ++i) {
-    PreloadText(entries[i].chi, entries[i].chiLength, font, lock);
-    PreloadText(entries[i].remark, entries[i].remarkLength, font, lock);
+  // Game threads may already run: the lock is only ever tried, and a busy lock skips the lookup it
+  // was tried for.
+  try {
+    bool empty = false;
+    uint32_t freeCells = 0;
+    if (GlyphCacheLockTry held{lock}) {
+      empty = font->cache.MostRecent() == nullptr;
+      freeCells = font->cache.FreeCells();
+    }
+    if (empty) {
+      GlyphLookupBatch batch(freeCells);
+      ForEachGlyphCode(dictionary, [&batch](uint16_t code) { batch.Add(code); });
+      for (uint16_t code : batch.Replay()) {
+        if (GlyphCacheLockTry held{lock}) LookupGlyph(font, code);
+      }
+      return;
+    }
+  } catch (const std::bad_alloc&) {
+    // Nothing was looked up yet: the lookups below still can be.
+  }
+  // A cache that holds glyphs already (or a busy lock, or no memory for the batch): one lookup per
+  // character, in turn.
+  try {
+    ForEachGlyphCode(dictionary, [&](uint16_t code) {
+      if (GlyphCacheLockTry held{lock}) LookupGlyph(font, code);
+    });
+  } catch (const std::bad_alloc&) {
+    // Without memory for the conversion the rest of the pre-load is skipped; the game still runs.
   }
 }

@@ -1,9 +1,6 @@
 // The tool's commands; each receives the arguments after its name and returns the exit status.
 #pragma once
-#include <string>
-#include <vector>
-
-using CommandArguments = std::vector<std::string>;
+#include "command_spec.h"
 
 int RunCheckCommand(const CommandArguments& argv);
 int RunSortCommand(const CommandArguments& argv);

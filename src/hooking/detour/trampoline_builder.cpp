@@ -44,8 +44,8 @@ void WriteJumpRel32(uint8_t* at, uint32_t atAddress, uint32_t destination) {
 
 bool BuildTrampoline(const CodeSource& target, const CodeBuffer& trampoline,
                      TrampolineLayout* layout) {
-  // 1. Choose the instructions to move and lay out the copy. Nothing is written yet, so a refusal
-  //    midway leaves the buffer as it was.
+  // Choose the instructions to move and lay out the copy. Nothing is written yet, so a refusal
+  // midway leaves the buffer as it was.
   DisplacedInstruction moved[kMaxDisplaced];
   int count = 0;
   size_t sourceEnd = 0;
@@ -68,7 +68,7 @@ bool BuildTrampoline(const CodeSource& target, const CodeBuffer& trampoline,
   }
   if (copyEnd + kJumpSize > trampoline.capacity) return false;
 
-  // 2. Copy each instruction, re-aiming relative branches from the copy's address.
+  // Copy each instruction, re-aiming relative branches from the copy's address.
   for (int i = 0; i < count; ++i) {
     const DisplacedInstruction& m = moved[i];
     const DecodedInstruction& d = m.decoded;
@@ -131,7 +131,7 @@ bool BuildTrampoline(const CodeSource& target, const CodeBuffer& trampoline,
     }
   }
 
-  // 3. Continue with the rest of the target.
+  // Continue with the rest of the target.
   WriteJumpRel32(trampoline.bytes + copyEnd, trampoline.address + static_cast<uint32_t>(copyEnd),
                  target.address + static_cast<uint32_t>(sourceEnd));
   layout->displacedBytes = sourceEnd;

@@ -11,73 +11,11 @@
 #include <vector>
 
 #include "scanner/signature_scanner.h"
+#include "scanner_test_memory.h"
 
 namespace {
 
 using namespace SignatureScanner;
-
-constexpr uintptr_t kPage = 4096;
-constexpr uintptr_t kAllocationGranularity = 0x10000;
-
-// A byte run chosen by its seed. Bytes are 0x80-0xFF: never NUL (a parsed pattern holds each byte
-// beside a 0 byte) and never a character of pattern text.
-class ByteRun {
- public:
-  ByteRun(uint32_t seed, size_t length) : seed_(seed), length_(length) {}
-
-  void WriteTo(uint8_t* target) const {
-    uint32_t state = seed_;
-    for (size_t i = 0; i < length_; ++i) target[i] = Next(&state);
-  }
-
-  std::string Text() const {
-    std::string text;
-    uint32_t state = seed_;
-    char token[4];
-    for (size_t i = 0; i < length_; ++i) {
-      snprintf(token, sizeof(token), "%02X ", Next(&state));
-      text += token;
-    }
-    return text;
-  }
-
-  size_t length() const { return length_; }
-
- private:
-  static uint8_t Next(uint32_t* state) {
-    *state ^= *state << 13;
-    *state ^= *state >> 17;
-    *state ^= *state << 5;
-    return static_cast<uint8_t>(0x80 | (*state >> 9));
-  }
-
-  uint32_t seed_;
-  size_t length_;
-};
-
-// Committed read-write pages of our own, released at the end of the test.
-class Pages {
- public:
-  explicit Pages(size_t count, DWORD flags = 0)
-      : base_(static_cast<uint8_t*>(VirtualAlloc(nullptr, count * kPage, MEM_RESERVE | MEM_COMMIT | flags,
-                                                 PAGE_READWRITE))),
-        size_(count * kPage) {
-    if (base_ != nullptr) memset(base_, 0x11, size_);
-  }
-  ~Pages() {
-    if (base_ != nullptr) VirtualFree(base_, 0, MEM_RELEASE);
-  }
-  Pages(const Pages&) = delete;
-  Pages& operator=(const Pages&) = delete;
-
-  uint8_t* base() const { return base_; }
-  uintptr_t address(size_t offset = 0) const { return reinterpret_cast<uintptr_t>(base_) + offset; }
-  uintptr_t end() const { return address(size_); }
-
- private:
-  uint8_t* base_;
-  size_t size_;
-};
 
 // The address of the occurrence-th match in [start, end) of this process, or 0.
 uintptr_t Scan(const std::string& text, unsigned occurrence, uintptr_t start, uintptr_t end) {
@@ -289,6 +227,57 @@ TEST(ScannerMemory, FindSignatureFindsTheGameSignatures) {
     EXPECT_LE(address, reinterpret_cast<uintptr_t>(place));
     EXPECT_TRUE(PatternMatchesAt(pattern, reinterpret_cast<const uint8_t*>(address))) << signatures[i];
   }
+}
+
+// Start-up looks for its three signatures in one walk; each must get what a walk of its own gives,
+// whatever the others are: shorter, longer than a page, invalid, repeated or absent.
+TEST(ScannerMemory, OneWalkForSeveralSignaturesGivesEachWhatItsOwnWalkGives) {
+  Pages pages(5, MEM_TOP_DOWN);
+  ASSERT_NE(pages.base(), nullptr);
+  const ByteRun inPage(501, 16);
+  const ByteRun acrossAPage(502, 16);
+  const ByteRun longerThanAPage(503, 5000);
+  const ByteRun absent(504, 16);
+  inPage.WriteTo(pages.base() + 3000);
+  acrossAPage.WriteTo(pages.base() + kPage - 5);
+  longerThanAPage.WriteTo(pages.base() + 2 * kPage - 100);
+  const std::string texts[] = {
+      inPage.Text(), "GG", acrossAPage.Text(), longerThanAPage.Text(), absent.Text(), inPage.Text(),
+      "55 8B EC 33 D2 83 EC 30 39 51 04 75 08 32 C0 8B", "55 8B EC 8B 45 08 85 C0 75 09 B8 FF FF 00 00 5D",
+      "55 8B EC 8B 41 10 53 56 57 33 FF 85 C0 75 04 33"};
+  constexpr size_t kCount = sizeof(texts) / sizeof(texts[0]);
+  const char* patterns[kCount];
+  for (size_t i = 0; i < kCount; ++i) patterns[i] = texts[i].c_str();
+  // The game's signatures, in case no code of this image holds them earlier.
+  for (size_t i = 6; i < kCount; ++i) {
+    const Pattern pattern = ParsePattern(patterns[i]);
+    uint8_t* place = pages.base() + 4 * kPage + 100 * i;
+    for (size_t j = 0; j < pattern.size(); ++j) place[j] = static_cast<uint8_t>(pattern[j]);
+  }
+
+  uintptr_t together[kCount];
+  const size_t found = FindSignatures(nullptr, patterns, kCount, together);
+  size_t foundAlone = 0;
+  for (size_t i = 0; i < kCount; ++i) {
+    uintptr_t alone = 1;
+    if (FindSignature(nullptr, patterns[i], &alone)) ++foundAlone;
+    EXPECT_EQ(together[i], alone) << "pattern " << i;
+  }
+  EXPECT_EQ(found, foundAlone);
+  EXPECT_EQ(together[0], pages.address(3000));
+  EXPECT_EQ(together[1], 0u);
+  EXPECT_EQ(together[2], pages.address(kPage - 5));
+  EXPECT_EQ(together[3], pages.address(2 * kPage - 100));
+  EXPECT_EQ(together[4], 0u);
+  for (size_t i = 6; i < kCount; ++i) {
+    EXPECT_NE(together[i], 0u) << "pattern " << i;
+    EXPECT_LE(together[i], pages.address(4 * kPage + 100 * i)) << "pattern " << i;
+  }
+
+  EXPECT_EQ(FindSignatures(nullptr, patterns, kCount, nullptr), 0u);
+  together[0] = 1;
+  EXPECT_EQ(FindSignatures(nullptr, nullptr, 1, together), 0u);
+  EXPECT_EQ(together[0], 0u);
 }
 
 // Another process, started for the test and ended when it goes out of scope.

@@ -1,4 +1,4 @@
-#include "run_qxdict.h"
+#include "run_tool.h"
 
 #include <fcntl.h>
 #include <stdlib.h>
@@ -20,14 +20,14 @@ std::string TakeFile(const std::string& path) {
 
 }  // namespace
 
-ToolRun RunQxdict(const std::vector<std::string>& arguments) {
-  char outName[] = "/tmp/qxdict-out-XXXXXX";
-  char errName[] = "/tmp/qxdict-err-XXXXXX";
+ToolRun RunTool(const std::string& program, const std::vector<std::string>& arguments) {
+  char outName[] = "/tmp/qxtool-out-XXXXXX";
+  char errName[] = "/tmp/qxtool-err-XXXXXX";
   const int outFd = ::mkstemp(outName);
   const int errFd = ::mkstemp(errName);
   std::vector<char*> argv;
-  std::string program = QXDICT_PATH;
-  argv.push_back(&program[0]);
+  std::string name = program;
+  argv.push_back(&name[0]);
   std::vector<std::string> copies(arguments);
   for (std::string& argument : copies) argv.push_back(&argument[0]);
   argv.push_back(nullptr);

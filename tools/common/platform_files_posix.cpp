@@ -1,4 +1,4 @@
-// POSIX side of the tool's file-system operations.
+// POSIX side of the tools' file-system operations.
 #include <fcntl.h>
 #include <stdlib.h>
 #include <sys/stat.h>

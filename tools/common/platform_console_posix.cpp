@@ -1,4 +1,4 @@
-// POSIX side of the tool's console: the bytes go to the descriptors as they are, through
+// POSIX side of the tools' console: the bytes go to the descriptors as they are, through
 // write(2) and never through stdio, so messages and data keep their order.
 #include <unistd.h>
 

@@ -1,4 +1,4 @@
-// What the tool prints, and the command line it is given. All text is UTF-8 inside the tool.
+// What a tool prints, and the command line it is given. All text is UTF-8 inside the tools.
 //
 // On Windows a console shows text through WriteConsoleW (UTF-16), whatever its code page; output
 // redirected to a file or a pipe gets the UTF-8 bytes unchanged. On POSIX both are plain writes.
@@ -13,14 +13,14 @@ std::vector<std::string> CommandLineArguments(int argc, char** argv);
 
 // mingw's stdio follows C99 here (the GNU printf dialect), not msvcrt's.
 #ifdef __MINGW32__
-#define QXDICT_PRINTF(f, a) __attribute__((format(gnu_printf, f, a)))
+#define QXTOOL_PRINTF(f, a) __attribute__((format(gnu_printf, f, a)))
 #else
-#define QXDICT_PRINTF(f, a) __attribute__((format(printf, f, a)))
+#define QXTOOL_PRINTF(f, a) __attribute__((format(printf, f, a)))
 #endif
 
 // Messages: printf-style formats, UTF-8 arguments.
-void PrintOut(const char* format, ...) QXDICT_PRINTF(1, 2);
-void PrintErr(const char* format, ...) QXDICT_PRINTF(1, 2);
+void PrintOut(const char* format, ...) QXTOOL_PRINTF(1, 2);
+void PrintErr(const char* format, ...) QXTOOL_PRINTF(1, 2);
 // Bytes for standard output (a listing, or a whole file written to "-"); false when the write
 // failed. A console receives them as text; anything else receives the bytes.
 bool WriteStandardOutput(const char* data, size_t size);

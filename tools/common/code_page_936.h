@@ -1,6 +1,6 @@
 // Code page 936 (GBK), the code page in which the module draws its glyphs. Behind this one
-// interface the host uses iconv and Windows uses WideCharToMultiByte; answers are cached, since a
-// large dictionary asks about the same few thousand characters millions of times.
+// interface the host uses iconv and Windows its own conversions; encoding answers are cached,
+// since a large dictionary asks about the same few thousand characters millions of times.
 #pragma once
 #include <cstdint>
 
@@ -15,3 +15,7 @@ Cp936Char EncodeCp936(uint32_t codePoint);
 
 // The platform's own conversion of one BMP code point, without the cache.
 Cp936Char EncodeCp936Uncached(uint32_t codePoint);
+
+// The character of a two-byte code, or 0 when the code stands for none (an unassigned or a
+// user-defined code the platform does not map).
+uint32_t DecodeCp936(unsigned char lead, unsigned char trail);

@@ -1,4 +1,4 @@
-// The file-system operations of the tool. Every path is UTF-8, as the command line gives it; on
+// The file-system operations of the tools. Every path is UTF-8, as the command line gives it; on
 // Windows each call converts it to UTF-16 and uses the wide functions, so names in any script
 // work whatever the system code page is.
 #pragma once

@@ -1,4 +1,4 @@
-// The platform-independent part of the tool's file operations.
+// The platform-independent part of the tools' file operations.
 #include "platform_files.h"
 
 std::string DescribeInputProblem(InputProblem problem) {

@@ -1,4 +1,4 @@
-// UTF-8 <-> UTF-16 for the Windows side of the tool: paths and console text are UTF-8 inside the
+// UTF-8 <-> UTF-16 for the Windows side of the tools: paths and console text are UTF-8 inside the
 // tool and UTF-16 at every Windows call.
 #pragma once
 #include <cstddef>

@@ -1,4 +1,4 @@
-// Windows side of the tool's console. A console gets UTF-16 through WriteConsoleW, so Chinese text
+// Windows side of the tools' console. A console gets UTF-16 through WriteConsoleW, so Chinese text
 // shows as text whatever the console's code page (and the code page is never changed); a file
 // or a pipe gets the UTF-8 bytes unchanged. The command line is read in its wide form.
 #include <windows.h>

@@ -1,4 +1,4 @@
-// Win32 side of the tool's file-system operations: the wide functions throughout, paths
+// Win32 side of the tools' file-system operations: the wide functions throughout, paths
 // converted from UTF-8 at each call.
 #include <windows.h>
 

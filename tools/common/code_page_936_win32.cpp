@@ -17,3 +17,11 @@ Cp936Char EncodeCp936Uncached(uint32_t codePoint) {
   result.bytes[1] = written == 2 ? static_cast<unsigned char>(out[1]) : 0;
   return result;
 }
+
+uint32_t DecodeCp936(unsigned char lead, unsigned char trail) {
+  const char in[2] = {static_cast<char>(lead), static_cast<char>(trail)};
+  wchar_t out[2] = {0, 0};
+  // A code that is not a character makes the conversion fail instead of yielding the default.
+  const int written = MultiByteToWideChar(936, MB_ERR_INVALID_CHARS, in, 2, out, 2);
+  return written == 1 ? out[0] : 0;
+}
