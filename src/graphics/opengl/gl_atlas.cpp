@@ -127,6 +127,13 @@ void SendTo(const OwnGlCalls& gl, const RecordedTexture& texture) {
   if (texture.overwritten.Count() != 0) sendRows(texture.overwritten);
 }
 
+bool IsImmutable(const GlContextInfo& context) {
+  if (!context.immutableTextures) return false;
+  GLint immutable = GL_FALSE;
+  glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_IMMUTABLE_FORMAT, &immutable);
+  return immutable != GL_FALSE;
+}
+
 }  // namespace
 
 bool HasGlFontTextures() noexcept { return g_count.load() != 0; }
@@ -241,11 +248,14 @@ void SendOwedAtlases(const GlContextInfo& context, GLuint only) noexcept {
 
   const OwnGlCalls& gl = OwnGl();
   const GLuint gameTexture = BoundTexture2D();
+  bool immutable[kMaxTexturesPerPass] = {};
   {
     OwnUnpackScope unpack(context);
     for (size_t i = 0; i < count; ++i) {
       gl.bindTexture(GL_TEXTURE_2D, owed[i].name);
-      SendTo(gl, owed[i]);
+      // Storage the game made immutable cannot be specified anew: the atlas cannot go there.
+      immutable[i] = !owed[i].holdsAtlas && IsImmutable(context);
+      if (!immutable[i]) SendTo(gl, owed[i]);
     }
     gl.bindTexture(GL_TEXTURE_2D, gameTexture);
   }
@@ -254,6 +264,10 @@ void SendOwedAtlases(const GlContextInfo& context, GLuint only) noexcept {
   for (size_t i = 0; i < count; ++i) {
     RecordedTexture* texture = Find(owed[i].group, owed[i].name);
     if (texture == nullptr || texture->stamp != owed[i].stamp) continue;  // the game changed it meanwhile
+    if (immutable[i]) {
+      EraseIf([&](const RecordedTexture& t) { return &t == texture; });
+      continue;
+    }
     texture->holdsAtlas = true;
     texture->seen = texture->font->atlas.Version();  // stable: the glyph cache lock is still held
     texture->overwritten = {0, 0};

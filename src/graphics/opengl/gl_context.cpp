@@ -12,11 +12,8 @@ namespace {
 
 struct KnownContext {
   HGLRC context;
-  uint32_t group;
-  bool probed;  // the capabilities below were learnt
-  bool displayLists;
-  bool unpackBuffers;
-  void(WINAPI* bindBuffer)(GLenum, GLuint);
+  bool probed;       // the capabilities were learnt
+  GlContextInfo info;  // its group, and its capabilities once probed
 };
 
 // A few contexts per game: a short list, searched under a slim lock that no GL call is made under.
@@ -34,13 +31,15 @@ KnownContext* Find(HGLRC context) {
 // Under the exclusive lock: the context's entry, made with a group of its own if it is new.
 KnownContext& FindOrAdd(HGLRC context) {
   if (KnownContext* known = Find(context)) return *known;
-  g_contexts.push_back(KnownContext{context, ++g_lastGroup, false, false, false, nullptr});
+  KnownContext known{context, false, {}};
+  known.info.group = ++g_lastGroup;
+  g_contexts.push_back(known);
   return g_contexts.back();
 }
 
 bool GroupInUse(uint32_t group) {
   for (const KnownContext& known : g_contexts) {
-    if (known.group == group) return true;
+    if (known.info.group == group) return true;
   }
   return false;
 }
@@ -56,9 +55,10 @@ bool HasExtension(const char* extensions, const char* name) {
 
 // What the current context can be asked without raising a GL error the game could read back:
 // display lists are gone from core and forward-compatible contexts, unpack buffers came with
-// version 2.1 or an extension. A 3.1 context is taken to have no display lists (telling would
-// need glGetStringi); the module then simply never asks whether one is being compiled.
-void Probe(KnownContext* known) {
+// version 2.1 or an extension, immutable textures with 4.2. A 3.1 context is taken to have no
+// display lists (telling would need glGetStringi); the module then simply never asks whether one
+// is being compiled. The group is left as it is.
+void Probe(GlContextInfo* known) {
   const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
   int major = 0, minor = 0;
   if (version != nullptr) {
@@ -68,6 +68,7 @@ void Probe(KnownContext* known) {
     }
   }
   const int number = major * 10 + minor;
+  known->immutableTextures = number >= 42;
   if (number < 30) {
     known->displayLists = true;
   } else if (number == 30) {
@@ -89,14 +90,6 @@ void Probe(KnownContext* known) {
         reinterpret_cast<void(WINAPI*)(GLenum, GLuint)>(reinterpret_cast<void*>(OwnGl().getProcAddress(bindName)));
   }
   known->unpackBuffers = known->bindBuffer != nullptr;
-  known->probed = true;
-}
-
-void Fill(const KnownContext& known, GlContextInfo* info) {
-  info->group = known.group;
-  info->displayLists = known.displayLists;
-  info->unpackBuffers = known.unpackBuffers;
-  info->bindBuffer = known.bindBuffer;
 }
 
 }  // namespace
@@ -108,22 +101,21 @@ bool CurrentGlContext(GlContextInfo* info) noexcept {
     SlimLockShared held(g_lock);
     const KnownContext* known = Find(current);
     if (known != nullptr && known->probed) {
-      Fill(*known, info);
+      *info = known->info;
       return true;
     }
   }
   // First sight of this context: learn its capabilities outside the lock (they are GL calls),
   // then keep them. Only this thread can make this context's calls, so nobody probes it twice.
-  KnownContext probe{};
+  GlContextInfo probe{};
   Probe(&probe);
   try {
     SlimLockExclusive held(g_lock);
     KnownContext& known = FindOrAdd(current);
-    known.displayLists = probe.displayLists;
-    known.unpackBuffers = probe.unpackBuffers;
-    known.bindBuffer = probe.bindBuffer;
+    probe.group = known.info.group;
+    known.info = probe;
     known.probed = true;
-    Fill(known, info);
+    *info = known.info;
     return true;
   } catch (...) {
     return false;  // no memory for the entry: the module does nothing in this context this time
@@ -134,7 +126,7 @@ uint32_t GlContextDeleted(HGLRC context) noexcept {
   SlimLockExclusive held(g_lock);
   for (size_t i = 0; i < g_contexts.size(); ++i) {
     if (g_contexts[i].context != context) continue;
-    const uint32_t group = g_contexts[i].group;
+    const uint32_t group = g_contexts[i].info.group;
     g_contexts.erase(g_contexts.begin() + static_cast<ptrdiff_t>(i));
     return GroupInUse(group) ? 0 : group;
   }
@@ -145,10 +137,10 @@ uint32_t GlContextSharesWith(HGLRC joining, HGLRC owner) noexcept {
   if (joining == nullptr || owner == nullptr || joining == owner) return 0;
   try {
     SlimLockExclusive held(g_lock);
-    const uint32_t group = FindOrAdd(owner).group;
+    const uint32_t group = FindOrAdd(owner).info.group;
     KnownContext& known = FindOrAdd(joining);  // may move the vector: the owner's group was copied
-    const uint32_t left = known.group;
-    known.group = group;
+    const uint32_t left = known.info.group;
+    known.info.group = group;
     return left != group && !GroupInUse(left) ? left : 0;
   } catch (...) {
     return 0;

@@ -17,6 +17,7 @@
 struct GlContextInfo {
   uint32_t group = 0;           // never 0 for a current context
   bool displayLists = false;    // GL_LIST_INDEX may be queried: the context has display lists
+  bool immutableTextures = false;  // GL_TEXTURE_IMMUTABLE_FORMAT may be queried
   // GL_PIXEL_UNPACK_BUFFER_BINDING may be queried; bindBuffer (never null then) unbinds it.
   bool unpackBuffers = false;
   void(WINAPI* bindBuffer)(GLenum target, GLuint buffer) = nullptr;
