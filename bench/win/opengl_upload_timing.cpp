@@ -19,6 +19,7 @@
 #include "fixtures/game/render_opengl.h"
 #include "fixtures/generators/texture_forge.h"
 #include "glyphs/glyph_cache_lock.h"
+#include "glyphs/glyph_code.h"
 #include "glyphs/glyph_font.h"
 #include "glyphs/glyph_sheet_builder.h"
 #include "graphics/graphics_bootstrap.h"
@@ -76,17 +77,12 @@ Function Unhooked(const char* name, HookHandler handler) {
   return reinterpret_cast<Function>(record->trampoline);
 }
 
-// Queues `count` glyphs the cache has not held yet: the sheet's codes in order, lead byte first.
-uint32_t g_lead = 0x81, g_trail = 0x40;
+// Queues `count` glyphs the cache has not held yet: the sheet's cells in order.
 void QueueNewGlyphs(int count) {
-  GlyphCoords cell{};
-  for (int i = 0; i < count; ++i) {
-    TryLookupGlyph(Module().glyphCacheLock, Module().fonts.First(), g_trail << 8 | g_lead, &cell);
-    if (++g_trail == 0x7F) ++g_trail;
-    if (g_trail == 0xFF) {
-      g_trail = 0x40;
-      ++g_lead;
-    }
+  static uint32_t cell = 0;
+  GlyphCoords coords{};
+  for (int i = 0; i < count; ++i, ++cell) {
+    TryLookupGlyph(Module().glyphCacheLock, Module().fonts.First(), GlyphCodeAtSheetCell(cell / 190, cell % 190), &coords);
   }
 }
 
@@ -110,7 +106,7 @@ int main() {
   if (objects.fonts.First() == nullptr) return 1;
   objects.fontTextureKeys.Insert(kFontKey, objects.fonts.First());
   GraphicsContext graphics{&objects.hookRegistry, &objects.fonts, &objects.glyphCacheLock,
-                           &objects.fontTextureKeys, &objects.textureHasher, {}};
+                           &objects.fontTextureKeys, &objects.textureHasher, {}, nullptr};
   std::snprintf(graphics.moduleFolder, sizeof graphics.moduleFolder, "%s", folder.c_str());
   RunGraphicsBootstrap(graphics);
 
@@ -138,11 +134,13 @@ int main() {
   const uint8_t* atlas = objects.fonts.First()->atlas.Pixels();
 
   std::printf("bind with N new glyphs queued, two recorded textures (best of 5 rounds)\n");
-  std::printf("%5s %14s %14s %9s %12s %12s %8s\n", "N", "ours bytes", "whole bytes", "ratio", "ours ms", "whole ms",
+  std::printf("(ours bytes: the fewest of the rounds; the most, when the new cells crossed into another row of\n"
+              " cells, in brackets)\n");
+  std::printf("%5s %24s %14s %9s %12s %12s %8s\n", "N", "ours bytes", "whole bytes", "ratio", "ours ms", "whole ms",
               "ratio");
   for (int n : {1, 10, 100}) {
     double ours = 1e30, whole = 1e30;
-    uint64_t oursBytes = 0, wholeBytes = 0;
+    uint64_t oursBytes = 0, oursMost = 0, wholeBytes = 0;
     for (int round = 0; round < 5; ++round) {
       QueueNewGlyphs(n);
       g_bytes = 0;
@@ -150,7 +148,8 @@ int main() {
       glBindTexture(GL_TEXTURE_2D, other);
       glFinish();
       ours = std::min(ours, Now() - start);
-      oursBytes = g_bytes;
+      oursBytes = round == 0 ? g_bytes : std::min(oursBytes, g_bytes);
+      oursMost = std::max(oursMost, g_bytes);
 
       // The baseline: every recorded texture specified anew with the whole atlas, bound back after.
       QueueNewGlyphs(n);
@@ -170,7 +169,8 @@ int main() {
       wholeBytes = g_bytes;
       glBindTexture(GL_TEXTURE_2D, other);  // the textures hold the atlas again as the module knows it
     }
-    std::printf("%5d %14llu %14llu %8.1fx %12.3f %12.3f %7.1fx\n", n, static_cast<unsigned long long>(oursBytes),
+    std::printf("%5d %12llu (%9llu) %14llu %8.1fx %12.3f %12.3f %7.1fx\n", n,
+                static_cast<unsigned long long>(oursBytes), static_cast<unsigned long long>(oursMost),
                 static_cast<unsigned long long>(wholeBytes), double(wholeBytes) / double(oursBytes ? oursBytes : 1),
                 ours * 1e3, whole * 1e3, whole / ours);
   }

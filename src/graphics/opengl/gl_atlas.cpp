@@ -5,7 +5,7 @@
 #include <atomic>
 #include <vector>
 
-#include "base/slim_lock.h"
+#include "base/srw_lock.h"
 #include "glyphs/glyph_cache_lock.h"
 #include "glyphs/glyph_font.h"
 #include "graphics/graphics_context.h"
@@ -142,7 +142,7 @@ void GlImageSpecified(uint32_t group, GLuint name, GlyphFont* font) noexcept {
   if (name == 0 || (font == nullptr && !HasGlFontTextures())) return;
   if (font != nullptr) font->textureFormat.store(kRgbaTextureFormat);
   try {
-    SlimLockExclusive held(g_lock);
+    ExclusiveLock held(g_lock);
     RecordedTexture* texture = Find(group, name);
     if (font == nullptr) {
       if (texture != nullptr) EraseIf([&](const RecordedTexture& t) { return &t == texture; });
@@ -160,7 +160,7 @@ void GlSubImageRecognised(uint32_t group, GLuint name, GlyphFont* font) noexcept
   if (name == 0 || font == nullptr) return;
   font->textureFormat.store(kRgbaTextureFormat);
   try {
-    SlimLockExclusive held(g_lock);
+    ExclusiveLock held(g_lock);
     RecordedTexture* texture = Find(group, name);
     if (texture == nullptr) {
       Record(font, group, name);
@@ -177,7 +177,7 @@ void GlRowsOverwritten(uint32_t group, GLuint name, GLint top, GLsizei height) n
   const int64_t end = int64_t{top} + height;
   if (end <= 0) return;
   const uint32_t to = end > kAtlasHeight ? kAtlasHeight : static_cast<uint32_t>(end);
-  SlimLockExclusive held(g_lock);
+  ExclusiveLock held(g_lock);
   RecordedTexture* texture = Find(group, name);
   if (texture == nullptr) return;
   texture->stamp = ++g_lastStamp;  // an upload racing with this write must not count as complete
@@ -190,7 +190,7 @@ void GlRowsOverwritten(uint32_t group, GLuint name, GLint top, GLsizei height) n
 
 void GlTexturesDeleted(uint32_t group, const GLuint* names, GLsizei count) noexcept {
   if (!HasGlFontTextures() || names == nullptr || count <= 0) return;
-  SlimLockExclusive held(g_lock);
+  ExclusiveLock held(g_lock);
   EraseIf([&](const RecordedTexture& texture) {
     if (texture.group != group) return false;
     for (GLsizei i = 0; i < count; ++i) {
@@ -202,7 +202,7 @@ void GlTexturesDeleted(uint32_t group, const GLuint* names, GLsizei count) noexc
 
 void GlShareGroupGone(uint32_t group) noexcept {
   if (group == 0 || !HasGlFontTextures()) return;
-  SlimLockExclusive held(g_lock);
+  ExclusiveLock held(g_lock);
   EraseIf([&](const RecordedTexture& texture) { return texture.group == group; });
 }
 
@@ -214,7 +214,7 @@ bool GlAtlasIdle() noexcept {
 bool GlAtlasWorkWaiting(uint32_t group) noexcept {
   if (AnyGlyphsQueued()) return true;
   if (!HasGlFontTextures()) return false;
-  SlimLockShared held(g_lock);
+  SharedLock held(g_lock);
   for (const RecordedTexture& texture : g_textures) {
     if (texture.group == group && Owes(texture)) return true;
   }
@@ -234,7 +234,7 @@ void SendOwedAtlases(const GlContextInfo& context, GLuint only) noexcept {
   RecordedTexture owed[kMaxTexturesPerPass];
   size_t count = 0;
   {
-    SlimLockShared held(g_lock);
+    SharedLock held(g_lock);
     for (const RecordedTexture& texture : g_textures) {
       if (count == kMaxTexturesPerPass) break;
       if (texture.group == context.group && (only == 0 || texture.name == only) && Owes(texture) &&
@@ -260,7 +260,7 @@ void SendOwedAtlases(const GlContextInfo& context, GLuint only) noexcept {
     gl.bindTexture(GL_TEXTURE_2D, gameTexture);
   }
 
-  SlimLockExclusive held(g_lock);
+  ExclusiveLock held(g_lock);
   for (size_t i = 0; i < count; ++i) {
     RecordedTexture* texture = Find(owed[i].group, owed[i].name);
     if (texture == nullptr || texture->stamp != owed[i].stamp) continue;  // the game changed it meanwhile

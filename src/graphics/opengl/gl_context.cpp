@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "base/slim_lock.h"
+#include "base/srw_lock.h"
 #include "graphics/opengl/gl_calls.h"
 
 namespace {
@@ -98,7 +98,7 @@ bool CurrentGlContext(GlContextInfo* info) noexcept {
   HGLRC current = wglGetCurrentContext();
   if (current == nullptr) return false;
   {
-    SlimLockShared held(g_lock);
+    SharedLock held(g_lock);
     const KnownContext* known = Find(current);
     if (known != nullptr && known->probed) {
       *info = known->info;
@@ -110,7 +110,7 @@ bool CurrentGlContext(GlContextInfo* info) noexcept {
   GlContextInfo probe{};
   Probe(&probe);
   try {
-    SlimLockExclusive held(g_lock);
+    ExclusiveLock held(g_lock);
     KnownContext& known = FindOrAdd(current);
     probe.group = known.info.group;
     known.info = probe;
@@ -123,7 +123,7 @@ bool CurrentGlContext(GlContextInfo* info) noexcept {
 }
 
 uint32_t GlContextDeleted(HGLRC context) noexcept {
-  SlimLockExclusive held(g_lock);
+  ExclusiveLock held(g_lock);
   for (size_t i = 0; i < g_contexts.size(); ++i) {
     if (g_contexts[i].context != context) continue;
     const uint32_t group = g_contexts[i].info.group;
@@ -136,7 +136,7 @@ uint32_t GlContextDeleted(HGLRC context) noexcept {
 uint32_t GlContextSharesWith(HGLRC joining, HGLRC owner) noexcept {
   if (joining == nullptr || owner == nullptr || joining == owner) return 0;
   try {
-    SlimLockExclusive held(g_lock);
+    ExclusiveLock held(g_lock);
     const uint32_t group = FindOrAdd(owner).info.group;
     KnownContext& known = FindOrAdd(joining);  // may move the vector: the owner's group was copied
     const uint32_t left = known.info.group;

@@ -1,7 +1,7 @@
-// The game's texture uploads and binds. Uploads from client memory are keyed where they are read;
-// a replacement file's texels go to the driver through a copy of the module's own, since the
-// game's pixel pointers are const and may point at memory nobody may write. Uploads from an
-// unpack buffer carry an offset, not an address: nothing is read through it.
+// The game's texture uploads and binds. Uploads from client memory are keyed where they are read
+// and offered to the texture dump; a replacement file's texels go to the driver through a copy of
+// the module's own, since the game's pixel pointers are const and may point at memory nobody may
+// write. Uploads from an unpack buffer carry an offset, not an address: nothing is read through it.
 #include <windows.h>
 #include <GL/gl.h>
 #include <GL/glext.h>
@@ -98,8 +98,10 @@ std::unique_ptr<uint8_t[]> ReplacedCopy(uint32_t key, const void* data, size_t l
 
 // Uncompressed data in client memory, keyed in place. Rows that overlap (a row length below the
 // width) could leave fewer bytes than the key reads: such uploads are left alone. A replacement
-// file holds rows of exactly width x bytes-per-pixel, so it only replaces data laid out so.
-InspectedUpload InspectPixels(const GlContextInfo& gl, const void* pixels, GlDataSize size, GLsizei width) {
+// file (and a dumped level) holds rows of exactly width x bytes-per-pixel, so only data laid out so
+// is dumped or replaced.
+InspectedUpload InspectPixels(const GlContextInfo& gl, const void* pixels, GLenum format, GLenum type, GLsizei width,
+                              GLsizei height, GlDataSize size) {
   InspectedUpload upload;
   if (pixels == nullptr || size.size == 0) return upload;
   const UnpackLayout layout = CurrentUnpackLayout(gl);
@@ -107,26 +109,35 @@ InspectedUpload InspectPixels(const GlContextInfo& gl, const void* pixels, GlDat
   const std::optional<uint32_t> key = KeyTextureData(pixels, size.size, size.pitch, TextureReadMode::kInPlace);
   if (!key) return upload;
   upload.font = FontOfTextureKey(*key);
-  if (IsTightLayout(layout, width, size.pitch)) upload.replaced = ReplacedCopy(*key, pixels, size.size, size.size);
+  if (!IsTightLayout(layout, width, size.pitch)) return upload;
+  DumpTextureLevel(*key,
+                   TextureLevelFormat{TextureApi::kOpenGl, format, type, static_cast<uint32_t>(width),
+                                      static_cast<uint32_t>(height), size.pitch, size.size},
+                   pixels);
+  upload.replaced = ReplacedCopy(*key, pixels, size.size, size.size);
   return upload;
 }
 
 // Compressed data, keyed through a copy of its probe window (the size the game gives is not
 // trusted for the key). The driver reads imageSize bytes, so a replacement is a copy of that many,
 // with at most imageSize bytes of the file over it.
-InspectedUpload InspectCompressed(const GlContextInfo& gl, const void* data, GlDataSize size, GLsizei imageSize) {
+InspectedUpload InspectCompressed(const GlContextInfo& gl, const void* data, GLenum format, GLsizei width,
+                                  GLsizei height, GLsizei imageSize) {
   InspectedUpload upload;
   if (data == nullptr || (gl.unpackBuffers && GlInteger(GL_PIXEL_UNPACK_BUFFER_BINDING) != 0)) return upload;
+  const GlDataSize size = GlCompressedDataSize(format, width, height);
   const std::optional<uint32_t> key = KeyTextureData(data, size.size, size.pitch, TextureReadMode::kCopied);
   if (!key) return upload;  // no scratch memory: neither recognised nor replaced
   upload.font = FontOfTextureKey(*key);
-  if (imageSize > 0 && size.size > 0) {
-    const uint32_t length = static_cast<uint32_t>(imageSize);
-    upload.replaced = ReplacedCopy(*key, data, length, size.size < length ? size.size : length);
-  }
+  if (imageSize <= 0 || size.size == 0) return upload;
+  DumpTextureLevel(*key,
+                   TextureLevelFormat{TextureApi::kOpenGlCompressed, format, 0, static_cast<uint32_t>(width),
+                                      static_cast<uint32_t>(height), size.pitch, size.size},
+                   data);
+  const uint32_t length = static_cast<uint32_t>(imageSize);
+  upload.replaced = ReplacedCopy(*key, data, length, size.size < length ? size.size : length);
   return upload;
 }
-
 
 // After the game's whole-image upload: the bound texture is a font texture now (and owes the
 // atlas), or no longer one. The bound name, when it was needed.
@@ -169,8 +180,8 @@ void __stdcall TexImage2DHandler(HookRecord* record, RegisterContext* context) {
   HandleUpload<TexImage2DArgs>(
       record, context, &TexImage2DArgs::pixels,
       [](const GlContextInfo& gl, const TexImage2DArgs& args) {
-        return InspectPixels(gl, args.pixels, GlImageDataSize(args.format, args.type, args.width, args.height),
-                             args.width);
+        return InspectPixels(gl, args.pixels, args.format, args.type, args.width, args.height,
+                             GlImageDataSize(args.format, args.type, args.width, args.height));
       },
       [](const GlContextInfo& gl, const TexImage2DArgs&, GlyphFont* font) {
         const GLuint bound = ImageSpecified(gl, font);
@@ -185,8 +196,8 @@ void __stdcall TexSubImage2DHandler(HookRecord* record, RegisterContext* context
   HandleUpload<TexSubImage2DArgs>(
       record, context, &TexSubImage2DArgs::pixels,
       [](const GlContextInfo& gl, const TexSubImage2DArgs& args) {
-        return InspectPixels(gl, args.pixels, GlSubImageDataSize(args.format, args.type, args.width, args.height),
-                             args.width);
+        return InspectPixels(gl, args.pixels, args.format, args.type, args.width, args.height,
+                             GlSubImageDataSize(args.format, args.type, args.width, args.height));
       },
       [](const GlContextInfo& gl, const TexSubImage2DArgs& args, GlyphFont* font) {
         SubImageWritten(gl, font, args.y, args.height);
@@ -199,8 +210,7 @@ void __stdcall CompressedTexImage2DHandler(HookRecord* record, RegisterContext* 
   HandleUpload<CompressedTexImage2DArgs>(
       record, context, &CompressedTexImage2DArgs::data,
       [](const GlContextInfo& gl, const CompressedTexImage2DArgs& args) {
-        return InspectCompressed(gl, args.data, GlCompressedDataSize(args.internalFormat, args.width, args.height),
-                                 args.imageSize);
+        return InspectCompressed(gl, args.data, args.internalFormat, args.width, args.height, args.imageSize);
       },
       [](const GlContextInfo& gl, const CompressedTexImage2DArgs&, GlyphFont* font) { ImageSpecified(gl, font); });
 }
@@ -209,8 +219,7 @@ void __stdcall CompressedTexSubImage2DARBHandler(HookRecord* record, RegisterCon
   HandleUpload<CompressedTexSubImage2DArgs>(
       record, context, &CompressedTexSubImage2DArgs::data,
       [](const GlContextInfo& gl, const CompressedTexSubImage2DArgs& args) {
-        return InspectCompressed(gl, args.data, GlCompressedDataSize(args.format, args.width, args.height),
-                                 args.imageSize);
+        return InspectCompressed(gl, args.data, args.format, args.width, args.height, args.imageSize);
       },
       [](const GlContextInfo& gl, const CompressedTexSubImage2DArgs& args, GlyphFont* font) {
         SubImageWritten(gl, font, args.y, args.height);
