@@ -69,11 +69,6 @@ struct CompressedTexSubImage2DArgs {
   const void* data;
 };
 
-struct BindTextureArgs {
-  GLenum target;
-  GLuint texture;
-};
-
 struct DeleteTexturesArgs {
   GLsizei count;
   const GLuint* names;
