@@ -22,7 +22,7 @@ if [ "${1:-}" = "--wine" ]; then
   run_all() {
     for program in bench/win/hook_overhead_timing.exe bench/win/startup/ac3lhd_32.exe \
                    tests/win/detour_timing/detour_trampoline_timing.exe bench/win/scan/ac3lhd_32.exe \
-                   bench/win/d3d9/d3d9_timing.exe bench/win/capture/ac3lhd_32.exe; do
+                   bench/win/d3d9/d3d9_timing.exe bench/win/capture/ac3lhd_32.exe bench/win/opengl_upload_timing.exe; do
       echo "== $program"
       "$ROOT/scripts/wine-run" "$ROOT/build/win32/$program" || echo "(failed)"
     done

@@ -24,8 +24,9 @@ void CpuAtlas::Clear() noexcept {
 }
 
 void CpuAtlas::MarkRows(uint32_t top, uint32_t bottom) noexcept {
-  ++version_;
-  for (uint32_t row = top; row < bottom && row < kAtlasHeight; ++row) rowVersion_[row] = version_;
+  const uint32_t version = version_.load(std::memory_order_relaxed) + 1;
+  for (uint32_t row = top; row < bottom && row < kAtlasHeight; ++row) rowVersion_[row] = version;
+  version_.store(version, std::memory_order_release);
 }
 
 void CpuAtlas::WriteCell(const GlyphSheet& sheet, const GlyphCell& cell) noexcept {

@@ -7,8 +7,10 @@
 // it was last brought up to and asks for the rows changed since: only those are sent, and rows
 // written while a texture did not exist yet (or while its upload was skipped) stay owed until sent.
 //
-// Not thread-safe: writers and uploaders hold the glyph cache lock.
+// Not thread-safe: writers and uploaders hold the glyph cache lock. Only Version() may be read
+// without it, as a cheap "has anything changed?" before taking the lock.
 #pragma once
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -46,8 +48,9 @@ class CpuAtlas {
   void WriteCell(const GlyphSheet& sheet, const GlyphCell& cell) noexcept;
 
   // The version of the latest change; a texture that holds every row has seen this one. 0 means
-  // "nothing yet": a new texture starts there and is owed every row.
-  uint32_t Version() const { return version_; }
+  // "nothing yet": a new texture starts there and is owed every row. A read outside the lock may
+  // lag behind a change being made; whoever acts on it takes the lock and reads it again.
+  uint32_t Version() const { return version_.load(std::memory_order_acquire); }
 
   // Calls visit(AtlasRows) for the runs of rows changed after `seen`, top to bottom. Runs closer
   // than `joinGap` rows are joined, so scattered glyphs cost a few uploads rather than many.
@@ -80,7 +83,7 @@ class CpuAtlas {
   void MarkRows(uint32_t top, uint32_t bottom) noexcept;
 
   uint8_t* pixels_ = nullptr;
-  uint32_t version_ = 0;
+  std::atomic<uint32_t> version_{0};
   uint32_t rowVersion_[kAtlasHeight] = {};
 };
 

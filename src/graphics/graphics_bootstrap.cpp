@@ -1,8 +1,8 @@
 #include "graphics/graphics_bootstrap.h"
 
-#include <GL/gl.h>
-
 #include "graphics/d3d9/d3d9_handlers.h"
+#include "graphics/opengl/gl_calls.h"
+#include "graphics/opengl/gl_handlers.h"
 #include "hooking/hook_table.h"
 
 namespace {
@@ -27,11 +27,19 @@ const EntryPointRow kEntryPoints[] = {
     {L"d3d11.dll", "D3D11CreateDeviceAndSwapChain", 12, PassThroughHandler},
 };
 
-// The module imports these from OPENGL32.dll, so the import table holds their addresses.
-struct OpenGlRow {
-  void* function;
-  uint32_t argCount;
-  HookHandler handler;
+// OPENGL32.dll's own functions, looked up by name: the module imports the library (so it is loaded
+// whenever the module is), but `&glTexImage2D` in a table built at compile time would be the
+// module's own import thunk, which the game never calls. Beside the uploads, binds and extension
+// lookups, the deletions of textures and contexts and the joining of share groups tell the OpenGL
+// side which texture names are still what it recorded.
+const OpenGlHookRow kOpenGl[] = {
+    {"glTexImage2D", 9, TexImage2DHandler},
+    {"glTexSubImage2D", 9, TexSubImage2DHandler},
+    {"glBindTexture", 2, BindTextureHandler},
+    {"wglGetProcAddress", 1, WglGetProcAddressHandler},
+    {"glDeleteTextures", 2, DeleteTexturesHandler},
+    {"wglDeleteContext", 1, WglDeleteContextHandler},
+    {"wglShareLists", 2, WglShareListsHandler},
 };
 
 }  // namespace
@@ -55,11 +63,5 @@ void RunGraphicsBootstrap(const GraphicsContext& context) {
     return library != nullptr ? reinterpret_cast<void*>(GetProcAddress(library, row.entryPoint)) : nullptr;
   });
 
-  const OpenGlRow openGl[] = {
-      {reinterpret_cast<void*>(&glTexImage2D), 9, PassThroughHandler},
-      {reinterpret_cast<void*>(&glTexSubImage2D), 9, PassThroughHandler},
-      {reinterpret_cast<void*>(&glBindTexture), 2, PassThroughHandler},
-      {reinterpret_cast<void*>(&wglGetProcAddress), 1, PassThroughHandler},
-  };
-  InstallHookRows(hooks, openGl, [](const OpenGlRow& row) { return row.function; });
+  InstallHookRows(hooks, kOpenGl, [](const OpenGlHookRow& row) { return OpenGlFunction(row.name); });
 }

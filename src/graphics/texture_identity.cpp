@@ -27,3 +27,8 @@ void DumpTextureLevel(uint32_t key, const TextureLevelFormat& level, const void*
   if (dump == nullptr || InModuleWork() || FontOfTextureKey(key) != nullptr) return;
   dump->Offer(key, level, data);
 }
+
+bool HasTextureReplacement(uint32_t key, size_t pathCapacity) noexcept {
+  const char* folder = Graphics().moduleFolder;
+  return folder[0] != '\0' && ReplacementFileExists(folder, key, pathCapacity);
+}

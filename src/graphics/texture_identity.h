@@ -27,3 +27,7 @@ void DumpTextureLevel(uint32_t key, const TextureLevelFormat& level, const void*
 // Reads the replacement file of the key (if any) over the data: at most `size` bytes from offset 128.
 // True when a file was read.
 bool ApplyTextureReplacement(uint32_t key, void* data, uint32_t size, size_t pathCapacity) noexcept;
+
+// Whether the key has a replacement file, for call sites whose data the module may not write (the
+// game's const pointers): they copy it first and only when there is something to read over it.
+bool HasTextureReplacement(uint32_t key, size_t pathCapacity) noexcept;

@@ -80,4 +80,31 @@ TEST(ReplacementFile, PathThatDoesNotFitSkipsTheReplacement) {
   EXPECT_EQ(data, "yy");
 }
 
+// The existence check says "a file would be read" exactly when ApplyReplacementFile reads one.
+TEST(ReplacementFile, ExistsAgreesWithWhatApplyWouldRead) {
+  TempDir dir;
+  const std::string folder = dir.path();
+  WriteWholeFile(dir.File("00000001h.dds"), FileWithTexels("zz"));
+  WriteWholeFile(dir.File("00000002h.dds"), std::string(128, 'H'));
+  WriteWholeFile(dir.File("00000003h.dds"), std::string());
+  const size_t fits = folder.size() + 1 + 13 + 1;
+  const struct {
+    uint32_t key;
+    size_t capacity;
+    bool exists;
+  } cases[] = {
+      {1, kReplacementPathCapacity, true},  {2, kReplacementPathCapacity, true},
+      {3, kReplacementPathCapacity, false}, {4, kReplacementPathCapacity, false},
+      {1, fits - 1, false},                 {1, fits, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.key);
+    SCOPED_TRACE(c.capacity);
+    EXPECT_EQ(ReplacementFileExists(folder.c_str(), c.key, c.capacity), c.exists);
+    std::string data = "aa";
+    EXPECT_EQ(ApplyReplacementFile(folder.c_str(), c.key, data.data(), 2, c.capacity), c.exists);
+  }
+  EXPECT_FALSE(ReplacementFileExists(nullptr, 1, kReplacementPathCapacity));
+}
+
 }  // namespace
