@@ -11,4 +11,5 @@ int RunMergeCommand(const CommandArguments& argv);
 #ifdef QXDICT_HAVE_PO
 int RunExportCommand(const CommandArguments& argv);
 int RunImportCommand(const CommandArguments& argv);
+int RunImportCaptureCommand(const CommandArguments& argv);
 #endif

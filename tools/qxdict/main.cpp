@@ -10,7 +10,8 @@ namespace {
 
 #ifndef QXDICT_HAVE_PO
 int RunPoUnsupported(const CommandArguments&) {
-  PrintErr("qxdict: export and import (PO files) are not supported by the Windows build; use the Linux build\n");
+  PrintErr("qxdict: the PO commands (export, import, import-capture) are not supported by the Windows build; "
+           "use the Linux build\n");
   return 2;
 }
 #endif
@@ -25,16 +26,19 @@ const ToolCommand kCommands[] = {
 #ifdef QXDICT_HAVE_PO
     {"export", RunExportCommand, "write a gettext PO file or template for CAT tools"},
     {"import", RunImportCommand, "read a gettext PO file back into a dictionary"},
+    {"import-capture", RunImportCaptureCommand, "add the game's untranslated strings to a PO file or template"},
 #else
     {"export", RunPoUnsupported, nullptr},
     {"import", RunPoUnsupported, nullptr},
+    {"import-capture", RunPoUnsupported, nullptr},
 #endif
 };
 
 #ifdef QXDICT_HAVE_PO
 const char kHelpFooter[] = "";
 #else
-const char kHelpFooter[] = "The PO commands (export, import) are left out of this Windows build; use the Linux build.\n";
+const char kHelpFooter[] =
+    "The PO commands (export, import, import-capture) are left out of this Windows build; use the Linux build.\n";
 #endif
 
 }  // namespace

@@ -10,9 +10,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "capture_file.h"
 #include "command_line.h"
 #include "commands.h"
 #include "dict_checks.h"
@@ -54,6 +56,24 @@ const CommandSpec kImportSpec = {
     "are refused unless --keep-first or --keep-last says which one to keep.\n" QXDICT_DICT_OUTPUT_HELP,
     {kOutOption, kForceOption, kNoTimestampOption, {"--use-fuzzy", false},
      {"--keep-first", false}, {"--keep-last", false}},
+    1,
+    1};
+
+const CommandSpec kImportCaptureSpec = {
+    "import-capture",
+    "CAPTURE [--into FILE.po] -o OUT [--force]",
+    "Turns the module's capture of untranslated strings (QX_Untranslated.txt: the game writes it\n"
+    "while it runs when that file exists beside the module) into translators' work. Each captured\n"
+    "string becomes a PO message: msgctxt the key, msgid the game's text, msgstr empty.\n"
+    "  (no --into)      OUT is a new template (.pot) of the captured strings, for msginit and\n"
+    "                   msgmerge\n"
+    "  --into FILE.po   OUT is FILE.po exactly as it is, every message and translation untouched,\n"
+    "                   followed by the captured strings whose key it does not have yet; with\n"
+    "                   --force, OUT may be FILE.po itself\n"
+    "A captured string stays untranslated until someone translates it, and import leaves\n"
+    "untranslated messages out: it never enters a dictionary with an empty translation.\n"
+    "OUT is written completely or not at all; an existing OUT is refused unless --force.\n",
+    {kOutOption, kForceOption, {"--into", true}},
     1,
     1};
 
@@ -321,5 +341,107 @@ int RunImportCommand(const CommandArguments& argv) {
   PrintSummary(target, input + ": " + Counted(entries.size(), "entry", "entries") + " written to " + target.Name() +
                            "; skipped " + std::to_string(untranslated) + " untranslated, " + std::to_string(fuzzy) +
                            " fuzzy, " + std::to_string(obsolete) + " obsolete");
+  return 0;
+}
+
+namespace {
+
+// The keys of a PO file's live messages; false with the reason when it cannot be read.
+bool ReadPoKeys(const std::string& path, std::set<std::string>* keys, std::string* error) {
+  g_poErrors.clear();
+  po_file_t file = GuardedRead(path.c_str());
+  if (file == nullptr || !g_poErrors.empty()) {
+    if (file != nullptr) po_file_free(file);
+    *error = path + ": " + FirstPoError("cannot be read");
+    return false;
+  }
+  const std::string charset = HeaderCharset(file);
+  if (!charset.empty() && !IsUtf8Name(charset)) {
+    po_file_free(file);
+    *error = path + ": charset " + charset + "; only UTF-8 PO files can take captured strings";
+    return false;
+  }
+  const char* const* domains = po_file_domains(file);
+  for (const char* const* domain = domains; domain != nullptr && *domain != nullptr; ++domain) {
+    po_message_iterator_t iterator = po_message_iterator(file, *domain);
+    while (po_message_t message = po_next_message(iterator)) {
+      const char* context = po_message_msgctxt(message);
+      if (context != nullptr && !po_message_is_obsolete(message)) keys->insert(context);
+    }
+    po_message_iterator_free(iterator);
+  }
+  po_file_free(file);
+  return true;
+}
+
+}  // namespace
+
+int RunImportCaptureCommand(const CommandArguments& argv) {
+  OutputCommand command;
+  int status;
+  if (!StartOutputCommand(kImportCaptureSpec, argv, {"--out"}, &command, &status)) return status;
+  const std::string& input = command.arguments.operands[0];
+  const std::string into = command.arguments.Value("--into");
+  std::string error;
+
+  int64_t size = 0;
+  InputProblem readable = ProbeInputFile(input, &size);
+  if (readable != InputProblem::kNone) {
+    return ReportFailure(kImportCaptureSpec, input + ": " + DescribeInputProblem(readable));
+  }
+  std::string capture;
+  ReadWholeFile(input, &capture);
+  std::vector<CapturedString> strings;
+  std::vector<std::string> problems;
+  if (!ParseCaptureFile(capture, &strings, &problems)) {
+    for (const std::string& problem : problems) ReportFailure(kImportCaptureSpec, input + ": " + problem);
+    return ReportFailure(kImportCaptureSpec, input + ": " + Counted(problems.size(), "line", "lines") +
+                                                 " cannot be read; nothing written");
+  }
+  for (const CapturedString& string : strings) {
+    if (FirstInvalidUtf8(string.text.data(), string.text.size()) < string.text.size() ||
+        string.text.find('\0') != std::string::npos) {
+      return ReportFailure(kImportCaptureSpec, input + ":" + std::to_string(string.line) + ": " + string.key +
+                                                   ": the text is not UTF-8 text a PO file can carry; nothing written");
+    }
+  }
+
+  // Messages already in the PO file stay exactly as they are, bytes and all.
+  std::string existing;
+  std::set<std::string> keys;
+  if (!into.empty()) {
+    readable = ProbeInputFile(into, &size);
+    if (readable != InputProblem::kNone) {
+      return ReportFailure(kImportCaptureSpec, into + ": " + DescribeInputProblem(readable));
+    }
+    if (!ReadPoKeys(into, &keys, &error)) return ReportFailure(kImportCaptureSpec, error);
+    ReadWholeFile(into, &existing);
+    if (!existing.empty() && existing.back() != '\n') existing += '\n';
+  }
+
+  OutputWriter writer;
+  if (!writer.Open(command.target, &error)) return ReportFailure(kImportCaptureSpec, error);
+  if (into.empty()) {
+    const std::string header = "Project-Id-Version: captured untranslated strings\nMIME-Version: 1.0\n"
+                               "Content-Type: text/plain; charset=UTF-8\nContent-Transfer-Encoding: 8bit\n"
+                               "X-Generator: qxdict " QXDICT_VERSION "\n";
+    WritePoMessage(writer, {"", nullptr, 0, "", 0, header.data(), header.size()});
+  } else {
+    writer.Write(existing.data(), existing.size());
+  }
+  size_t added = 0;
+  for (const CapturedString& string : strings) {
+    if (keys.count(string.key) != 0) continue;
+    StringEntry room{};
+    room.remarkLength = static_cast<uint32_t>(string.text.size());
+    WritePoMessage(writer, {"Captured from the game. " + RoomComment(room), string.key.data(), string.key.size(),
+                            string.text.data(), string.text.size(), "", 0});
+    ++added;
+  }
+  if (!writer.Commit(&error)) return ReportFailure(kImportCaptureSpec, error);
+  PrintSummary(command.target, input + ": " + Counted(strings.size(), "captured string", "captured strings") + ", " +
+                                   std::to_string(added) + " added to " + command.target.Name() +
+                                   (into.empty() ? std::string() : ", " + std::to_string(strings.size() - added) +
+                                                                       " already in " + into));
   return 0;
 }
