@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "bench/win/full_data_set.h"
+#include "bench/win/queued_glyphs.h"
 #include "fixtures/game/render_d3d9.h"
 #include "glyphs/glyph_cache_lock.h"
-#include "glyphs/glyph_code.h"
 #include "glyphs/glyph_sheet_builder.h"
 #include "graphics/d3d9/atlas9.h"
 #include "graphics/d3d9/d3d9_handlers.h"
@@ -39,21 +39,6 @@ double CommittedPrivateMiB() {
     at = next;
   }
   return static_cast<double>(total) / (1024.0 * 1024.0);
-}
-
-// Looks up `count` codes the cache does not hold now: each takes a cell and is queued.
-void QueueNewGlyphs(GlyphFont* font, int count) {
-  static uint32_t n = 0;
-  GlyphCacheLock& lock = Module().glyphCacheLock;
-  while (!lock.TryEnter()) Sleep(0);
-  for (int queued = 0; queued < count; ++n) {
-    const uint32_t at = n % (126 * 190);
-    const uint16_t code = GlyphCodeAtSheetCell(at / 190, at % 190);
-    if (font->cache.Find(NormaliseGlyphCode(code)) != nullptr) continue;
-    LookupGlyph(font, code);
-    ++queued;
-  }
-  lock.Leave();
 }
 
 // The whole-atlas copy: a system-memory texture of the atlas's size, filled and sent.

@@ -1,5 +1,6 @@
 #include "graphics/graphics_bootstrap.h"
 
+#include "graphics/d3d11/d3d11_handlers.h"
 #include "graphics/d3d9/d3d9_handlers.h"
 #include "graphics/opengl/gl_calls.h"
 #include "graphics/opengl/gl_handlers.h"
@@ -23,8 +24,8 @@ const EntryPointRow kEntryPoints[] = {
     {L"d3d9.dll", "Direct3DCreate9Ex", 2, Direct3DCreate9ExHandler},
     {L"d3d10.dll", "D3D10CreateDeviceAndSwapChain", 8, PassThroughHandler},
     {L"d3d10_1.dll", "D3D10CreateDeviceAndSwapChain1", 9, PassThroughHandler},
-    {L"d3d11.dll", "D3D11CreateDevice", 10, PassThroughHandler},
-    {L"d3d11.dll", "D3D11CreateDeviceAndSwapChain", 12, PassThroughHandler},
+    {L"d3d11.dll", "D3D11CreateDevice", 10, D3D11CreateDeviceHandler},
+    {L"d3d11.dll", "D3D11CreateDeviceAndSwapChain", 12, D3D11CreateDeviceAndSwapChainHandler},
 };
 
 // OPENGL32.dll's own functions, looked up by name: the module imports the library (so it is loaded

@@ -1,5 +1,9 @@
 #include "graphics/texture_identity.h"
 
+#include <algorithm>
+#include <new>
+
+#include "base/readable_memory.h"
 #include "glyphs/font_texture_keys.h"
 #include "graphics/graphics_context.h"
 #include "graphics/module_work.h"
@@ -30,5 +34,18 @@ void DumpTextureLevel(uint32_t key, const TextureLevelFormat& level, const void*
 
 bool HasTextureReplacement(uint32_t key, size_t pathCapacity) noexcept {
   const char* folder = Graphics().moduleFolder;
-  return folder[0] != '\0' && ReplacementFileExists(folder, key, pathCapacity);
+  return folder[0] != '\0' && HasReplacementFile(folder, key, pathCapacity);
+}
+
+std::vector<uint8_t> ReplacedTextureCopy(uint32_t key, const void* data, uint32_t size, size_t extent,
+                                         size_t pathCapacity) noexcept {
+  if (data == nullptr || size == 0 || !HasTextureReplacement(key, pathCapacity)) return {};
+  try {
+    std::vector<uint8_t> copy(std::max<size_t>(size, extent));
+    CopyReadableBytes(copy.data(), data, copy.size());
+    if (!ApplyTextureReplacement(key, copy.data(), size, pathCapacity)) return {};
+    return copy;
+  } catch (const std::bad_alloc&) {
+    return {};
+  }
 }

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 #include "textures/texture_key.h"
 #include "textures/dds_header.h"
@@ -31,3 +32,11 @@ bool ApplyTextureReplacement(uint32_t key, void* data, uint32_t size, size_t pat
 // Whether the key has a replacement file, for call sites whose data the module may not write (the
 // game's const pointers): they copy it first and only when there is something to read over it.
 bool HasTextureReplacement(uint32_t key, size_t pathCapacity) noexcept;
+
+// For data the game hands over read-only (creation and update data): the module never writes the
+// game's memory there, which may well be read-only pages. When the key has a replacement file, the
+// result is a copy of the data, as long as the larger of `size` and `extent` (how far the runtime
+// will read), with the file read over its first `size` bytes, for the runtime to read instead;
+// empty when there is no file or no memory for the copy. Bytes that cannot be read copy as zeros.
+std::vector<uint8_t> ReplacedTextureCopy(uint32_t key, const void* data, uint32_t size, size_t extent,
+                                         size_t pathCapacity) noexcept;

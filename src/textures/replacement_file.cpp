@@ -6,17 +6,18 @@
 
 namespace {
 
-// The key's file in the folder, or false when the path does not fit: a path cut to fit would name
-// another file.
-bool ReplacementPath(const char* folder, uint32_t key, size_t pathCapacity, char (&path)[kReplacementPathCapacityD3d9]) {
-  if (folder == nullptr) return false;
-  if (pathCapacity > sizeof path) pathCapacity = sizeof path;
-  const int length = std::snprintf(path, pathCapacity, "%s%c%08Xh.dds", folder, kPathSeparator, key);
-  return length >= 0 && static_cast<size_t>(length) < pathCapacity;
-}
+struct ReplacementPath {
+  char text[kReplacementPathCapacityD3d9];
+};
 
-bool HasContent(const char* path) {
-  const int32_t fileSize = ReadFileBytes(path, nullptr, 0, 0, 0, 0);
+// The key's file in the folder, if its path fits `pathCapacity` characters (a path cut to fit
+// would name another file) and the file has a size.
+bool FindReplacementFile(const char* folder, uint32_t key, size_t pathCapacity, ReplacementPath* path) {
+  if (folder == nullptr) return false;
+  if (pathCapacity > sizeof path->text) pathCapacity = sizeof path->text;
+  const int length = std::snprintf(path->text, pathCapacity, "%s%c%08Xh.dds", folder, kPathSeparator, key);
+  if (length < 0 || static_cast<size_t>(length) >= pathCapacity) return false;
+  const int32_t fileSize = ReadFileBytes(path->text, nullptr, 0, 0, 0, 0);
   return fileSize != 0 && fileSize != -1;
 }
 
@@ -24,15 +25,14 @@ bool HasContent(const char* path) {
 
 bool ApplyReplacementFile(const char* folder, uint32_t key, void* data, uint32_t size,
                           size_t pathCapacity) noexcept {
-  char path[kReplacementPathCapacityD3d9];
-  if (data == nullptr || size == 0 || !ReplacementPath(folder, key, pathCapacity, path) || !HasContent(path)) {
-    return false;
-  }
-  ReadFileBytes(path, data, 128, 0, size, 0);
+  if (data == nullptr || size == 0) return false;
+  ReplacementPath path;
+  if (!FindReplacementFile(folder, key, pathCapacity, &path)) return false;
+  ReadFileBytes(path.text, data, 128, 0, size, 0);
   return true;
 }
 
-bool ReplacementFileExists(const char* folder, uint32_t key, size_t pathCapacity) noexcept {
-  char path[kReplacementPathCapacityD3d9];
-  return ReplacementPath(folder, key, pathCapacity, path) && HasContent(path);
+bool HasReplacementFile(const char* folder, uint32_t key, size_t pathCapacity) noexcept {
+  ReplacementPath path;
+  return FindReplacementFile(folder, key, pathCapacity, &path);
 }

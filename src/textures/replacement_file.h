@@ -10,9 +10,9 @@
 bool ApplyReplacementFile(const char* folder, uint32_t key, void* data, uint32_t size,
                           size_t pathCapacity) noexcept;
 
-// Whether ApplyReplacementFile would read a file for the key: it exists, is not empty and its path
-// fits. For call sites that must prepare a buffer of their own before reading into it.
-bool ReplacementFileExists(const char* folder, uint32_t key, size_t pathCapacity) noexcept;
+// True when ApplyReplacementFile would read a file for the key: for callers that must make a copy
+// of the data to replace it, and make one only when there is something to put over it.
+bool HasReplacementFile(const char* folder, uint32_t key, size_t pathCapacity) noexcept;
 
 // Capacities of the call sites: Direct3D 9 and everywhere else.
 constexpr size_t kReplacementPathCapacityD3d9 = 1024;

@@ -51,6 +51,19 @@ const SizeRow kD3d11Common[] = {
 const SizeRow kD3d11CreationOnly[] = {{49, 2, 1}};              // R8G8_UNORM
 const SizeRow kD3d11UpdateOnly[] = {{54, 2, 1}, {10, 8, 1}};  // R16_FLOAT, R16G16B16A16_FLOAT
 
+// The memory layout of the Direct3D 11 table formats: bytes per pixel, or per 4 x 4 block.
+struct BlockRow {
+  uint32_t format;
+  uint32_t blockSize;  // 1 for pixels, 4 for compressed blocks
+  uint32_t bytesPerBlock;
+};
+const BlockRow kD3d11Blocks[] = {
+    {27, 1, 4}, {28, 1, 4}, {29, 1, 4}, {30, 1, 4}, {87, 1, 4}, {91, 1, 4}, {93, 1, 4},
+    {49, 1, 2}, {54, 1, 2}, {10, 1, 8}, {61, 1, 1}, {65, 1, 1},
+    {70, 4, 8}, {71, 4, 8}, {72, 4, 8},
+    {74, 4, 16}, {75, 4, 16}, {76, 4, 16}, {77, 4, 16}, {78, 4, 16}, {82, 4, 16}, {83, 4, 16},
+};
+
 constexpr uint32_t kGlUnsignedByte = 0x1401, kGlUnsignedShort = 0x1403;
 constexpr uint32_t kGlAlpha = 0x1906, kGlRgb = 0x1907, kGlRgba = 0x1908, kGlLuminance = 0x1909,
                    kGlLuminanceAlpha = 0x190A, kGlBgra = 0x80E1;
@@ -99,6 +112,18 @@ uint32_t D3d11CreationDataSize(uint32_t format, uint32_t width, uint32_t height)
 uint32_t D3d11UpdateDataSize(uint32_t format, uint32_t width, uint32_t height) noexcept {
   const uint32_t size = SizeFromRows(kD3d11UpdateOnly, format, width, height);
   return size != 0 ? size : SizeFromRows(kD3d11Common, format, width, height);
+}
+
+uint32_t D3d11DataExtent(uint32_t format, uint32_t width, uint32_t height, uint32_t pitch) noexcept {
+  for (const BlockRow& row : kD3d11Blocks) {
+    if (row.format != format) continue;
+    const uint64_t rows = (uint64_t{height} + row.blockSize - 1) / row.blockSize;
+    const uint64_t rowBytes = (uint64_t{width} + row.blockSize - 1) / row.blockSize * row.bytesPerBlock;
+    if (rows == 0 || rowBytes == 0) return 0;
+    const uint64_t extent = (rows - 1) * pitch + rowBytes;
+    return extent > UINT32_MAX ? 0 : static_cast<uint32_t>(extent);
+  }
+  return 0;
 }
 
 GlDataSize GlImageDataSize(uint32_t format, uint32_t type, int32_t width, int32_t height) noexcept {

@@ -11,6 +11,11 @@ uint32_t D3d9DataSize(uint32_t format, uint32_t width, uint32_t height, D3d9Data
 // Direct3D 11: textures created with initial data, and textures unmapped or updated.
 uint32_t D3d11CreationDataSize(uint32_t format, uint32_t width, uint32_t height) noexcept;
 uint32_t D3d11UpdateDataSize(uint32_t format, uint32_t width, uint32_t height) noexcept;
+// How far the runtime reads from the start of one such subresource's data when its rows (rows of
+// 4 x 4 blocks for compressed formats) lie `pitch` bytes apart: the last row starts (rows - 1)
+// pitches in. It can exceed the data size of the tables above when the pitch is wider than a row.
+// 0 for formats neither table lists and for extents that do not fit 32 bits.
+uint32_t D3d11DataExtent(uint32_t format, uint32_t width, uint32_t height, uint32_t pitch) noexcept;
 
 // OpenGL: the size and the row pitch the key uses. Negative widths or heights give size 0.
 struct GlDataSize {

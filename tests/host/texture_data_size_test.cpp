@@ -56,6 +56,31 @@ TEST(TextureDataSize, Direct3D11CreationAndUpdate) {
   }
 }
 
+// How far the runtime reads: whole rows at the caller's pitch, the last row only as far as it goes.
+TEST(TextureDataSize, Direct3D11ExtentFollowsThePitch) {
+  const struct {
+    uint32_t format, width, height, pitch, extent;
+  } rows[] = {
+      {28, 64, 32, 256, 64 * 32 * 4},       // tight rows: the data size
+      {28, 64, 32, 300, 31 * 300 + 256},    // wide rows: past the data size
+      {87, 1, 1, 4, 4},
+      {61, 64, 32, 64, 64 * 32},
+      {65, 10, 3, 16, 2 * 16 + 10},
+      {49, 8, 2, 16, 32}, {54, 8, 2, 16, 32}, {10, 8, 2, 64, 128},
+      {71, 64, 32, 128, 8 * 128},           // BC1: 8 rows of 16 blocks of 8 bytes
+      {71, 6, 6, 16, 16 + 16},              // partial blocks count whole
+      {77, 64, 32, 256, 8 * 256},           // BC3: 16 bytes a block
+      {83, 64, 32, 300, 7 * 300 + 256},
+      {28, 0, 32, 256, 0}, {28, 64, 0, 256, 0},
+      {2, 64, 32, 1024, 0},                 // not listed
+      {28, 65536, 65536, 0x40000, 0},       // past 32 bits
+  };
+  for (const auto& row : rows) {
+    EXPECT_EQ(D3d11DataExtent(row.format, row.width, row.height, row.pitch), row.extent)
+        << row.format << " " << row.width << "x" << row.height << " pitch " << row.pitch;
+  }
+}
+
 TEST(TextureDataSize, OpenGLImageAndSubImage) {
   constexpr uint32_t kUByte = 0x1401, kUShort = 0x1403, k565 = 0x8363, k4444 = 0x8364, k5551 = 0x8365;
   const struct {

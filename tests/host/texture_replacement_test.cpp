@@ -80,7 +80,8 @@ TEST(ReplacementFile, PathThatDoesNotFitSkipsTheReplacement) {
   EXPECT_EQ(data, "yy");
 }
 
-// The existence check says "a file would be read" exactly when ApplyReplacementFile reads one.
+// The question asked before copying data that must not be written says "a file would be read"
+// exactly when ApplyReplacementFile reads one.
 TEST(ReplacementFile, ExistsAgreesWithWhatApplyWouldRead) {
   TempDir dir;
   const std::string folder = dir.path();
@@ -100,11 +101,11 @@ TEST(ReplacementFile, ExistsAgreesWithWhatApplyWouldRead) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.key);
     SCOPED_TRACE(c.capacity);
-    EXPECT_EQ(ReplacementFileExists(folder.c_str(), c.key, c.capacity), c.exists);
+    EXPECT_EQ(HasReplacementFile(folder.c_str(), c.key, c.capacity), c.exists);
     std::string data = "aa";
     EXPECT_EQ(ApplyReplacementFile(folder.c_str(), c.key, data.data(), 2, c.capacity), c.exists);
   }
-  EXPECT_FALSE(ReplacementFileExists(nullptr, 1, kReplacementPathCapacity));
+  EXPECT_FALSE(HasReplacementFile(nullptr, 1, kReplacementPathCapacity));
 }
 
 }  // namespace
