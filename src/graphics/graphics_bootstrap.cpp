@@ -2,6 +2,7 @@
 
 #include "graphics/d3d11/d3d11_handlers.h"
 #include "graphics/d3d9/d3d9_handlers.h"
+#include "graphics/opengl/direct3d_on_opengl.h"
 #include "graphics/opengl/gl_calls.h"
 #include "graphics/opengl/gl_handlers.h"
 #include "hooking/hook_table.h"
@@ -64,5 +65,6 @@ void RunGraphicsBootstrap(const GraphicsContext& context) {
     return library != nullptr ? reinterpret_cast<void*>(GetProcAddress(library, row.entryPoint)) : nullptr;
   });
 
+  NoteDirect3dOnOpenGl();
   InstallHookRows(hooks, kOpenGl, [](const OpenGlHookRow& row) { return OpenGlFunction(row.name); });
 }

@@ -2,10 +2,10 @@
 // tell it which contexts share their textures and when a context's names are gone.
 #include "graphics/graphics_context.h"
 #include "graphics/method_hooks.h"
+#include "graphics/opengl/direct3d_on_opengl.h"
 #include "graphics/opengl/gl_atlas.h"
 #include "graphics/opengl/gl_context.h"
 #include "graphics/opengl/gl_handlers.h"
-#include "hooking/run_handler.h"
 
 namespace {
 
@@ -50,7 +50,7 @@ struct WglCreateContextAttribsArgs {
 }  // namespace
 
 void __stdcall WglGetProcAddressHandler(HookRecord* record, RegisterContext* context) {
-  RunHandler(record, context, [&](auto callOriginal) {
+  RunGlHandler(record, context, [&](auto callOriginal) {
     auto& args = ArgumentsOf<WglGetProcAddressArgs>(context);
     void* function = reinterpret_cast<void*>(callOriginal());
     HookRegistry* hooks = Graphics().hooks;
@@ -66,21 +66,21 @@ void __stdcall WglGetProcAddressHandler(HookRecord* record, RegisterContext* con
 }
 
 void __stdcall WglDeleteContextHandler(HookRecord* record, RegisterContext* context) {
-  RunHandler(record, context, [&](auto callOriginal) {
+  RunGlHandler(record, context, [&](auto callOriginal) {
     const HGLRC deleted = ArgumentsOf<WglDeleteContextArgs>(context).context;
     if (callOriginal() != FALSE) GlShareGroupGone(GlContextDeleted(deleted));
   });
 }
 
 void __stdcall WglShareListsHandler(HookRecord* record, RegisterContext* context) {
-  RunHandler(record, context, [&](auto callOriginal) {
+  RunGlHandler(record, context, [&](auto callOriginal) {
     const auto args = ArgumentsOf<WglShareListsArgs>(context);
     if (callOriginal() != FALSE) GlShareGroupGone(GlContextSharesWith(args.joining, args.owner));
   });
 }
 
 void __stdcall WglCreateContextAttribsARBHandler(HookRecord* record, RegisterContext* context) {
-  RunHandler(record, context, [&](auto callOriginal) {
+  RunGlHandler(record, context, [&](auto callOriginal) {
     const auto args = ArgumentsOf<WglCreateContextAttribsArgs>(context);
     const HGLRC created = reinterpret_cast<HGLRC>(callOriginal());
     if (created != nullptr && args.shareWith != nullptr) GlShareGroupGone(GlContextSharesWith(created, args.shareWith));

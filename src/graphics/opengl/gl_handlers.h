@@ -13,7 +13,8 @@
 // the queued glyphs reach the CPU atlas and every texture of the current group that owes anything
 // receives it: the whole image if the module's atlas is not what it holds, otherwise only the rows
 // that changed. Names are forgotten when the game deletes them or specifies their image anew with
-// data that is not a font texture's, and with the last context of their group.
+// data that is not a font texture's, and with the last context of their group. Calls a Direct3D
+// runtime built on OpenGL makes are not the game's: they only run the original.
 #pragma once
 #include <cstdint>
 

@@ -12,12 +12,12 @@
 
 #include "base/readable_memory.h"
 #include "graphics/method_hooks.h"
+#include "graphics/opengl/direct3d_on_opengl.h"
 #include "graphics/module_work.h"
 #include "graphics/opengl/gl_atlas.h"
 #include "graphics/opengl/gl_calls.h"
 #include "graphics/opengl/gl_handlers.h"
 #include "graphics/texture_identity.h"
-#include "hooking/run_handler.h"
 #include "textures/texture_data_size.h"
 
 namespace {
@@ -158,7 +158,7 @@ void SubImageWritten(const GlContextInfo& gl, GlyphFont* font, GLint y, GLsizei 
 template <typename Args, typename Inspect, typename Level0>
 void HandleUpload(HookRecord* record, RegisterContext* context, const void* Args::*data, Inspect inspect,
                   Level0 level0) {
-  RunHandler(record, context, [&](auto callOriginal) {
+  RunGlHandler(record, context, [&](auto callOriginal) {
     Args& args = ArgumentsOf<Args>(context);
     GlContextInfo gl;
     if (InModuleWork() || !CurrentGlContext(&gl)) return;
@@ -224,7 +224,7 @@ void __stdcall CompressedTexSubImage2DARBHandler(HookRecord* record, RegisterCon
 // The game's texture is bound first and stays bound: the atlas work binds the recorded textures
 // on GL_TEXTURE_2D and then binds back whatever the game's call left there.
 void __stdcall BindTextureHandler(HookRecord* record, RegisterContext* context) {
-  RunHandler(record, context, [&](auto callOriginal) {
+  RunGlHandler(record, context, [&](auto callOriginal) {
     callOriginal();
     if (GlAtlasIdle() || InModuleWork()) return;
     GlContextInfo gl;
@@ -234,7 +234,7 @@ void __stdcall BindTextureHandler(HookRecord* record, RegisterContext* context) 
 
 // A deleted name may come back for another texture: it is no longer the font's.
 void __stdcall DeleteTexturesHandler(HookRecord* record, RegisterContext* context) {
-  RunHandler(record, context, [&](auto callOriginal) {
+  RunGlHandler(record, context, [&](auto callOriginal) {
     auto& args = ArgumentsOf<DeleteTexturesArgs>(context);
     callOriginal();
     GlContextInfo gl;
