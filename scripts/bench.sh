@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Benchmarks. Host (Google Benchmark, build/bench without sanitizers): all, or those named.
 #   scripts/bench.sh [name_bench ...]
-# Wine-side timing programs (hook overhead, start-up, trampoline, signature scan, Direct3D 9 and 11,
+# Wine-side timing programs (hook overhead, start-up, trampoline, signature scan, Direct3D 9 and 11, texture dump,
 # whole attach):
 #   scripts/bench.sh --wine [BASELINE_DLL]
 # With BASELINE_DLL (another build of qxloc.dll, as a Windows path such as Z:\tmp\old\qxloc.dll),
@@ -24,7 +24,8 @@ if [ "${1:-}" = "--wine" ]; then
     for program in bench/win/hook_overhead_timing.exe bench/win/startup/ac3lhd_32.exe \
                    tests/win/detour_timing/detour_trampoline_timing.exe bench/win/scan/ac3lhd_32.exe \
                    bench/win/d3d9/d3d9_timing.exe bench/win/d3d11/d3d11_atlas_timing.exe \
-                   bench/win/capture/ac3lhd_32.exe bench/win/opengl_upload_timing.exe; do
+                   bench/win/capture/ac3lhd_32.exe bench/win/opengl_upload_timing.exe \
+                   bench/win/dump/dump_timing.exe; do
       echo "== $program"
       "$ROOT/scripts/wine-run" "$ROOT/build/win32/$program" || echo "(failed)"
     done
