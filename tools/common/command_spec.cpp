@@ -7,17 +7,27 @@ std::string Arguments::Value(const std::string& name) const {
   return found == values.end() ? std::string() : found->second;
 }
 
+namespace {
+
+// "qxdict check", or "qxlaunch" for a tool that is one command.
+std::string CommandTitle(const CommandSpec& spec) {
+  return *spec.name != 0 ? std::string(kToolName) + " " + spec.name : std::string(kToolName);
+}
+
+}  // namespace
+
 void PrintCommandHelp(const CommandSpec& spec) {
-  PrintOut("usage: %s %s %s\n\n%s", kToolName, spec.name, spec.usage, spec.help);
+  PrintOut("usage: %s %s\n\n%s", CommandTitle(spec).c_str(), spec.usage, spec.help);
 }
 
 int ReportFailure(const CommandSpec& spec, const std::string& message) {
-  PrintErr("%s %s: %s\n", kToolName, spec.name, message.c_str());
+  PrintErr("%s: %s\n", CommandTitle(spec).c_str(), message.c_str());
   return 1;
 }
 
 int ReportMisuse(const CommandSpec& spec, const std::string& message) {
-  PrintErr("%s %s: %s\nusage: %s %s %s\n", kToolName, spec.name, message.c_str(), kToolName, spec.name, spec.usage);
+  const std::string title = CommandTitle(spec);
+  PrintErr("%s: %s\nusage: %s %s\n", title.c_str(), message.c_str(), title.c_str(), spec.usage);
   return 2;
 }
 
@@ -27,6 +37,7 @@ ParseOutcome ParseArguments(const CommandSpec& spec, const CommandArguments& arg
     std::string argument = argv[i];
     if (operandsOnly || argument.size() < 2 || argument[0] != '-') {
       out->operands.push_back(argument);
+      operandsOnly = operandsOnly || spec.optionsBeforeOperandsOnly;
       continue;
     }
     if (argument == "--") {

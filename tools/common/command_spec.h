@@ -30,12 +30,15 @@ constexpr OptionSpec kOutOption = {"--out", true};
 constexpr OptionSpec kForceOption = {"--force", false};
 
 struct CommandSpec {
-  const char* name;
+  const char* name;   // "" for a tool that is one command: messages then start "TOOL: "
   const char* usage;  // operands and options, after "TOOL NAME"
   const char* help;   // what the command does, several lines
   std::vector<OptionSpec> options;
   size_t minOperands;
   size_t maxOperands;  // SIZE_MAX for any number
+  // Options only before the first operand: what follows it is passed on unread (a program and
+  // its own arguments).
+  bool optionsBeforeOperandsOnly = false;
 };
 
 struct Arguments {
