@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "support/dict_text.h"
+#include "support/run_program.h"
 #include "support/temp_dir.h"
 #include "text/string_dict.h"
 
@@ -68,45 +69,12 @@ void RemoveWideTree(const std::wstring& folder) {
   FindClose(search);
 }
 
-struct ToolRun {
-  DWORD status;
-  std::string out, err;
-};
+using ToolRun = ProgramRun;
 
-// Runs qxdict.exe (copied beside this program by the build) through the wide CreateProcessW, as
-// a shell passes a command line with any characters. `arguments` is UTF-8. Without handles the
-// output goes to files; with them, there.
+// Runs qxdict.exe (copied beside this program by the build) as a shell would. `arguments` is
+// UTF-8. Without handles the output goes to files; with them, there.
 ToolRun RunQxdict(const TempDir& dir, const std::string& arguments, HANDLE out = nullptr, HANDLE err = nullptr) {
-  const std::string outPath = dir.File("stdout.txt"), errPath = dir.File("stderr.txt");
-  SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
-  const bool toFiles = out == nullptr;
-  if (toFiles) {
-    out = CreateFileA(outPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
-                      nullptr);
-    err = CreateFileA(errPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
-                      nullptr);
-  }
-  STARTUPINFOW startup = {};
-  startup.cb = sizeof startup;
-  startup.dwFlags = STARTF_USESTDHANDLES;
-  startup.hStdOutput = out;
-  startup.hStdError = err;
-  PROCESS_INFORMATION process = {};
-  std::wstring commandLine = Wide("\"" + ProgramFolder() + "\\qxdict.exe\" " + arguments);
-  ToolRun run = {999, "", ""};
-  if (CreateProcessW(nullptr, &commandLine[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process)) {
-    WaitForSingleObject(process.hProcess, 120000);
-    GetExitCodeProcess(process.hProcess, &run.status);
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
-  }
-  if (toFiles) {
-    CloseHandle(out);
-    CloseHandle(err);
-    run.out = ReadWholeFile(outPath);
-    run.err = ReadWholeFile(errPath);
-  }
-  return run;
+  return RunProgram("\"" + ProgramFolder() + "\\qxdict.exe\" " + arguments, dir, out, err);
 }
 
 std::string Quoted(const std::string& path) { return "\"" + path + "\""; }
