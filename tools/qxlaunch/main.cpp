@@ -23,6 +23,7 @@ const char kDefaultModule[] = "qxloc.dll";
 const OptionSpec kDllOption = {"--dll", true};
 const OptionSpec kVersionOption = {"--version", false};
 
+static_assert(kModuleLoadTimeoutMs == 60000, "the help text names the module's 60 seconds");
 const CommandSpec kSpec = {
     "",
     "[--dll PATH] [GAME.exe [ARGUMENTS...]]",
@@ -30,7 +31,8 @@ const CommandSpec kSpec = {
     "module is loaded into it, and only then does the game run. No DLL loader is needed.\n\n"
     "  GAME.exe      the game; default ac3lhd_32.exe beside qxlaunch.exe\n"
     "  ARGUMENTS     passed to the game unchanged (options after GAME.exe are the game's)\n"
-    "  --dll PATH    the module; default qxloc.dll beside qxlaunch.exe\n\n"
+    "  --dll PATH    the module; default qxloc.dll beside qxlaunch.exe\n"
+    "  --version     print qxlaunch's version\n\n"
     "The game runs in its own folder. qxlaunch waits for it and exits with the game's exit code.\n"
     "When the launch fails it says what failed (the game or the module not found, a game that is\n"
     "not a 32-bit Windows program, a module that does not load in it), ends the game's process if\n"
@@ -104,8 +106,9 @@ ImageInfo ReadImageKind(const std::string& path) {
   return ClassifyImage(header);
 }
 
-// The launch failed after the game's process existed (it has been ended by now).
-int ReportLaunchFailure(const LaunchPlan& plan, const LaunchResult& result) {
+// The game's exit code, or the launch's failure reported (after the game's process, if there was
+// one, has been ended).
+int FinishLaunch(const LaunchPlan& plan, const LaunchResult& result) {
   const std::string game = "game " + plan.game + ": ";
   const std::string module = "module " + plan.module + ": ";
   switch (result.outcome) {
@@ -160,7 +163,7 @@ int Run(const CommandArguments& argv) {
     return ReportFailure(kSpec, "game " + plan.game + ": not a 32-bit Windows program: it is " + wrongImage);
   }
   if (!CheckReadable("module", plan.module)) return 1;
-  return ReportLaunchFailure(plan, LaunchWithModule(plan));
+  return FinishLaunch(plan, LaunchWithModule(plan));
 }
 
 }  // namespace
