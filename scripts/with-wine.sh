@@ -4,6 +4,9 @@
 # process starts fast. Everything is stopped afterwards. Example, from build/win32:
 #   ../../scripts/with-wine.sh ctest -R game_end_to_end --output-on-failure
 set -uo pipefail
+# Inside another run of this script (a test that runs the demo, say) everything is up already: a
+# second wineserver -k at the end would stop the outer run's server under its remaining tests.
+if [ -n "${QX_WITH_WINE:-}" ]; then exec "$@"; fi
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 export WINEPREFIX="${WINEPREFIX:-$ROOT/build/wineprefix}" WINEARCH=win32 WINEDEBUG=-all
 
@@ -19,7 +22,7 @@ if ! read -r -t 30 display <&"$displayfd"; then
   echo "with-wine: Xvfb did not start" >&2
   exit 1
 fi
-export DISPLAY=":$display"
+export DISPLAY=":$display" QX_WITH_WINE=1
 timeout 30 wineserver -p >/dev/null 2>&1 &
 # Start Wine's background services now, with nothing attached: started by the first test instead,
 # they would inherit its output pipe and keep ctest waiting for its end.
