@@ -126,9 +126,9 @@ def main(argv):
         problems.append("with the module: no Chinese character was drawn")
     side_by_side(plain, module).save(out)
 
-    print(f"{api}: {len(plain.strings)} English strings ({plain_good} of {len(plain.glyphs)} glyphs from the game's font), "
-          f"then {translated} translated: {chinese} Chinese characters and {len(module.glyphs) - chinese} ASCII drawn from "
-          f"the glyph sheet, {module_good} of {len(module.glyphs)} where the layout puts them -> {out}")
+    print(f"{api}: {len(module.strings)} strings, {translated} translated; {chinese} Chinese characters and "
+          f"{len(module.glyphs) - chinese} ASCII drawn from the glyph sheet, {module_good} of {len(module.glyphs)} where "
+          f"the layout puts them (English: {plain_good} of {len(plain.glyphs)} from the game's font) -> {out}")
     for problem in problems[:8]:
         print(f"  {problem}", file=sys.stderr)
     return 1 if problems else 0

@@ -59,12 +59,13 @@ cp "$GAME" "$WORK/plain/ac3lhd_32.exe" && cp "$GAME" "$WORK/module/ac3lhd_32.exe
     >> "$WORK/data.log" 2>&1 ||
   { cat "$WORK/data.log"; echo "demo: making the dictionary and the glyph sheet failed"; exit 1; }
 
-# One game process per API and folder, all under one Xvfb and wineserver.
+# One game process per API and folder, all under one Xvfb and wineserver. The game's exit status is
+# kept: the pictures are judged from what it wrote, but a process that ended badly is named.
 run_frames() {
   for api in "${APIS[@]}"; do
     for mode in plain module; do
-      (cd "$WORK/$mode" && "$ROOT/scripts/wine-run" ./ac3lhd_32.exe "demo $api $api" </dev/null 2>/dev/null) |
-        tr -d '\r' > "$WORK/$mode/$api.out"
+      (cd "$WORK/$mode" && "$ROOT/scripts/wine-run" ./ac3lhd_32.exe "demo $api $api" </dev/null >"$api.out" 2>/dev/null
+       echo "exit $?" >> "$api.out") 2>/dev/null
     done
   done
 }
@@ -74,21 +75,26 @@ export ROOT WORK APIS_LIST="${APIS[*]}"
 
 failed=0 shown=0
 for api in "${APIS[@]}"; do
-  plain="$(cat "$WORK/plain/$api.out")" module="$(cat "$WORK/module/$api.out")"
+  plain="$(tr -d '\r' < "$WORK/plain/$api.out")" module="$(tr -d '\r' < "$WORK/module/$api.out")"
   why=""
   grep -qx "module absent" <<< "$plain" || why="the game without the module said: $(head -1 <<< "$plain")"
   grep -qx "module loaded" <<< "$module" || why="${why:-the game did not load the module: $(head -1 <<< "$module")}"
   for out in "$plain" "$module"; do
-    grep -q "^demo $api strings" <<< "$out" || why="${why:-the game could not draw: $(grep "^demo\|^error" <<< "$out" | head -1)}"
+    grep -q "^demo $api strings" <<< "$out" || why="${why:-the game could not draw: $(grep "^demo\|^error" <<< "$out" | head -1 | grep . || echo no output)}"
   done
   if [ -n "$why" ]; then
     echo "$api: skipped: ${why:-no output}"
     failed=1
     continue
   fi
-  if /usr/bin/python3 "$ROOT/demo/pictures.py" "$api" "$WORK/plain/$api" "$WORK/module/$api" "$WORK/module/QX_Dat.d02" \
-       "$OUT/demo-$api.png"; then
+  # Named from the repository when the pictures land inside it: out/demo-d3d9.png.
+  if (cd "$ROOT" && /usr/bin/python3 demo/pictures.py "$api" "$WORK/plain/$api" "$WORK/module/$api" \
+        "$WORK/module/QX_Dat.d02" "${OUT#"$ROOT"/}/demo-$api.png"); then
     shown=$((shown + 1))
+    for mode in plain module; do
+      status="$(grep '^exit ' "$WORK/$mode/$api.out" | cut -d' ' -f2)"
+      [ "$status" = 0 ] || echo "  note: the game ($mode) ended with status $status after writing its frame"
+    done
   else
     failed=1
   fi
