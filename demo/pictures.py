@@ -1,10 +1,12 @@
 #!/usr/bin/python3
 """The demo's pictures: checks two frames of the fixture game's demo screen and puts them side by side.
 
-    pictures.py API PLAIN MODULE SHEET OUT.png
+    pictures.py API PLAIN MODULE SHEET PO OUT.png
 
 PLAIN and MODULE name what the game wrote for one frame each (PLAIN.tga, PLAIN.txt, PLAIN-font.tga):
-drawn without the module and with it. SHEET is the glyph sheet the module was given.
+drawn without the module and with it. SHEET is the glyph sheet the module was given, PO the
+translation its dictionary was made from: with the module, every string on screen must be its
+translation.
 
 Every glyph the layout file lists must show on screen, pixel for pixel (blended over the clear
 colour as the game blends text), what its source holds: in the frame without the module the
@@ -45,10 +47,25 @@ class Frame:
                 elif kind == "font":
                     self.cell = (int(fields[2]), int(fields[3]))
                 elif kind == "string":
-                    self.strings.append(rest.split(" ", 3)[3] if len(fields) > 3 else "")
+                    number, _, _, text = (rest.split(" ", 3) + [""])[:4]
+                    self.strings.append((int(number), text))
                 elif kind == "glyph":
                     code = int(fields[0][2:], 16)
                     self.glyphs.append((chr(code), *map(int, fields[1:5])))
+
+
+def translations(po_path):
+    """msgctxt "ID=%08Xh" -> msgstr of a PO file whose messages are one line each."""
+    found, key = {}, None
+    with open(po_path, encoding="utf-8") as f:
+        for line in f:
+            keyword, _, value = line.strip().partition(" ")
+            text = value[1:-1].replace('\\"', '"').replace("\\\\", "\\") if value.startswith('"') else None
+            if keyword == "msgctxt" and text:
+                key = int(text[3:11], 16)
+            elif keyword == "msgstr" and key is not None:
+                found[key], key = text, None
+    return found
 
 
 def game_font_box(frame, c):
@@ -109,17 +126,25 @@ def side_by_side(plain, module):
 
 
 def main(argv):
-    if len(argv) != 6:
+    if len(argv) != 7:
         print(__doc__.strip().splitlines()[2].strip(), file=sys.stderr)
         return 2
-    api, plain_name, module_name, sheet_path, out = argv[1:]
+    api, plain_name, module_name, sheet_path, po_path, out = argv[1:]
     plain, module = Frame(plain_name), Frame(module_name)
     sheet = load_image(sheet_path)
     problems = []
     plain_good = check_glyphs(plain, plain.font, lambda c: game_font_box(plain, c), problems, "without the module")
     module_good = check_glyphs(module, sheet, lambda c: sheet_box(sheet, c), problems, "with the module")
     chinese = sum(1 for g in module.glyphs if ord(g[0]) >= 0x80)
-    translated = sum(1 for a, b in zip(plain.strings, module.strings) if a != b)
+    dictionary = translations(po_path)
+    translated = 0
+    for (number, english), (_, shown) in zip(plain.strings, module.strings):
+        if shown == dictionary.get(number):
+            translated += 1
+        else:
+            problems.append(f"with the module: string {number:#x} shows {shown!r}, not its translation of {english!r}")
+    if len(module.strings) != len(plain.strings):
+        problems.append(f"the module's frame shows {len(module.strings)} strings, the game's {len(plain.strings)}")
     if any(ord(g[0]) >= 0x80 for g in plain.glyphs):
         problems.append("without the module: characters beyond ASCII were drawn")
     if chinese == 0:

@@ -89,7 +89,7 @@ for api in "${APIS[@]}"; do
   fi
   # Named from the repository when the pictures land inside it: out/demo-d3d9.png.
   if (cd "$ROOT" && /usr/bin/python3 demo/pictures.py "$api" "$WORK/plain/$api" "$WORK/module/$api" \
-        "$WORK/module/QX_Dat.d02" "${OUT#"$ROOT"/}/demo-$api.png"); then
+        "$WORK/module/QX_Dat.d02" demo/zh.po "${OUT#"$ROOT"/}/demo-$api.png"); then
     shown=$((shown + 1))
     for mode in plain module; do
       status="$(grep '^exit ' "$WORK/$mode/$api.out" | cut -d' ' -f2)"
