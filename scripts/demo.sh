@@ -32,9 +32,10 @@ APIS=(d3d9 d3d11 opengl)
 started=$SECONDS
 
 if [ "$BUILD" = 1 ]; then
-  "$ROOT/scripts/build.sh" --demo > "$ROOT/build-demo.log" 2>&1 ||
-    { tail -20 "$ROOT/build-demo.log"; echo "demo: the build failed (log: build-demo.log)"; exit 1; }
-  rm -f "$ROOT/build-demo.log"
+  mkdir -p "$ROOT/build"
+  echo "demo: setting up and building what the demo needs (log: build/demo-build.log)"
+  "$ROOT/scripts/build.sh" --demo > "$ROOT/build/demo-build.log" 2>&1 ||
+    { tail -20 "$ROOT/build/demo-build.log"; echo "demo: the build failed (log: build/demo-build.log)"; exit 1; }
 fi
 tool() {
   for tree in release host; do
