@@ -3,6 +3,7 @@
 #include <set>
 
 #include "dict_keywords.h"
+#include "text_lines.h"
 
 namespace {
 
@@ -46,27 +47,19 @@ bool Unescape(const std::string& escaped, std::string* text) {
 bool ParseCaptureFile(const std::string& content, std::vector<CapturedString>* strings,
                       std::vector<std::string>* problems) {
   std::set<std::string> seen;
-  size_t number = 0;
-  for (size_t start = 0; start < content.size();) {
-    size_t end = content.find('\n', start);
-    if (end == std::string::npos) end = content.size();
-    std::string line = content.substr(start, end - start);
-    start = end + 1;
-    ++number;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (line.empty() || line[0] == '#') continue;
+  ForEachContentLine(content, [&](size_t number, const std::string& line) {
     const size_t tab = line.find('\t');
     const std::string key = line.substr(0, tab);
     std::string text;
     if (tab == std::string::npos || !IsGameKey(key.data(), key.size())) {
       problems->push_back("line " + std::to_string(number) + ": not a captured string (the key \"ID=%08Xh\", a tab, the text)");
-      continue;
+      return;
     }
     if (!Unescape(line.substr(tab + 1), &text)) {
       problems->push_back("line " + std::to_string(number) + ": an escape other than \\\\ \\n \\r \\t \\xHH");
-      continue;
+      return;
     }
     if (seen.insert(key).second) strings->push_back({key, text, number});
-  }
+  });
   return problems->empty();
 }

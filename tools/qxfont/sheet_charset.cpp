@@ -6,6 +6,7 @@
 #include "code_page_936.h"
 #include "glyphs/glyph_code.h"
 #include "sheet_grid.h"
+#include "text_lines.h"
 #include "utf8.h"
 
 std::vector<SheetCharacter> AllSheetCharacters() {
@@ -105,19 +106,12 @@ void AddLineCharacters(const std::string& line, size_t lineNumber, std::set<uint
 bool ParseCharsetText(const std::string& text, std::vector<SheetCharacter>* characters,
                       std::vector<std::string>* problems) {
   std::set<uint32_t> seen;
-  size_t lineNumber = 0;
-  for (size_t start = 0; start < text.size();) {
-    size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    std::string line = text.substr(start, end - start);
-    start = end + 1;
-    ++lineNumber;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (lineNumber == 1 && line.compare(0, 3, "\xEF\xBB\xBF") == 0) line.erase(0, 3);
-    if (line.empty() || line[0] == '#') continue;
+  // An editor's byte order mark before the first line is not a character of the list.
+  const bool marked = text.compare(0, 3, "\xEF\xBB\xBF") == 0;
+  ForEachContentLine(marked ? text.substr(3) : text, [&](size_t lineNumber, std::string line) {
     const size_t tab = line.find('\t');
     if (tab != std::string::npos) line.resize(tab);
     AddLineCharacters(line, lineNumber, &seen, characters, problems);
-  }
+  });
   return problems->empty();
 }
