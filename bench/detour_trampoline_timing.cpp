@@ -65,11 +65,14 @@ int main() {
   uint8_t* threadIdTrampoline = NewTrampoline();
   g_mulDivOriginal = reinterpret_cast<MulDivFn>(mulDivTrampoline);
   g_threadIdOriginal = reinterpret_cast<ThreadIdFn>(threadIdTrampoline);
-  if (!AttachDetour(mulDivTrampoline, reinterpret_cast<void*>(mulDiv),
-                    reinterpret_cast<void*>(MulDivPassThrough)) ||
-      !AttachDetour(threadIdTrampoline, reinterpret_cast<void*>(threadId),
-                    reinterpret_cast<void*>(ThreadIdPassThrough))) {
-    std::printf("attach failed\n");
+  HookStatus status = AttachDetour(mulDivTrampoline, reinterpret_cast<void*>(mulDiv),
+                                   reinterpret_cast<void*>(MulDivPassThrough));
+  if (status == HookStatus::kInstalled) {
+    status = AttachDetour(threadIdTrampoline, reinterpret_cast<void*>(threadId),
+                          reinterpret_cast<void*>(ThreadIdPassThrough));
+  }
+  if (status != HookStatus::kInstalled) {
+    std::printf("attach failed: %s\n", HookStatusName(status));
     return 1;
   }
   volatile MulDivFn mulDivCopy = g_mulDivOriginal;

@@ -27,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<uint8_t> buffer(capacity);
   TrampolineLayout layout;
   if (BuildTrampoline({code.data(), code.size(), 0x00401000u},
-                      {buffer.data(), buffer.size(), 0x7FFE0000u}, &layout)) {
+                      {buffer.data(), buffer.size(), 0x7FFE0000u}, &layout) == HookStatus::kInstalled) {
     if (layout.displacedBytes < kJumpSize || layout.displacedBytes > code.size()) abort();
     if (layout.trampolineBytes > capacity || layout.trampolineBytes < kJumpSize) abort();
     // The copy ends with the jump back to the first byte that was not displaced.

@@ -23,7 +23,7 @@
 #include "glyphs/glyph_cache_lock.h"
 #include "glyphs/glyph_font.h"
 #include "graphics/d3d11/d3d11_handlers.h"
-#include "graphics/graphics_bootstrap.h"
+#include "hooking/pass_through_handler.h"
 #include "graphics/method_hooks.h"
 #include "graphics/module_work.h"
 #include "startup/module_objects.h"

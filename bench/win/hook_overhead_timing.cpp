@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "graphics/graphics_bootstrap.h"
+#include "hooking/pass_through_handler.h"
 #include "hooking/hook_table.h"
 
 extern "C" uint32_t __stdcall BenchAdd(uint32_t a, uint32_t b);
@@ -47,8 +47,9 @@ int main() {
   std::memcpy(copy, reinterpret_cast<void*>(&BenchAdd), 32);
   const double direct = CyclesPerCall(reinterpret_cast<AddFn>(copy));
   static HookRegistry registry;
-  if (!HookTarget(registry, copy, PassThroughHandler, 2)) {
-    std::printf("hook failed\n");
+  const HookStatus status = HookTarget(registry, copy, PassThroughHandler, 2);
+  if (status != HookStatus::kInstalled) {
+    std::printf("hook failed: %s\n", HookStatusName(status));
     return 1;
   }
   const double hooked = CyclesPerCall(reinterpret_cast<AddFn>(copy));

@@ -95,8 +95,8 @@ int main() {
 
   // Beneath the module: the counting detours first, then the module's start.
   static HookRegistry driver;
-  if (!HookTarget(driver, OpenGl32("glTexImage2D"), CountImage, 9) ||
-      !HookTarget(driver, OpenGl32("glTexSubImage2D"), CountSubImage, 9)) {
+  if (HookTarget(driver, OpenGl32("glTexImage2D"), CountImage, 9) != HookStatus::kInstalled ||
+      HookTarget(driver, OpenGl32("glTexSubImage2D"), CountSubImage, 9) != HookStatus::kInstalled) {
     std::printf("counting detours failed\n");
     return 1;
   }

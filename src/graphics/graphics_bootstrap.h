@@ -5,11 +5,8 @@
 #include <windows.h>
 
 #include "graphics/graphics_context.h"
-#include "hooking/hook_record.h"
+#include "hooking/pass_through_handler.h"
 
 // Keeps the context for the handlers, loads the Direct3D runtimes and installs the entry-point
 // hooks. Each row is independent: a missing library or entry point leaves that one unhooked.
 void RunGraphicsBootstrap(const GraphicsContext& context);
-
-// A handler that only runs the hooked function: detoured, but left unchanged.
-void __stdcall PassThroughHandler(HookRecord* record, RegisterContext* context);

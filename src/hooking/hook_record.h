@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "hooking/detour/detour_attach.h"
+#include "hooking/detour/hook_status.h"
 
 struct HookRecord;
 struct RegisterContext;
@@ -17,19 +18,20 @@ constexpr uint32_t kMaxHookArgCount = 16382;
 // The entry stub and the trampoline get the same room, the room the detour engine builds in.
 constexpr size_t kHookCodeAreaSize = kTrampolineSize;
 
-enum class HookState : uint32_t {
-  kNew = 0,
-  kInstalled,
-  kFailed,  // tried once and refused (or the patch failed): never tried again
-};
-
+// The fields the entry stub and CallOriginal address by fixed offsets come first; what only C++
+// code reads follows them.
 struct HookRecord {
   uint32_t target;  // the hooked function's entry
   HookHandler handler;
   uint32_t argCount;  // 32-bit stack arguments the hooked function takes and removes
   uint8_t entryStub[kHookCodeAreaSize];
   uint8_t trampoline[kHookCodeAreaSize];  // the displaced entry of the target, then a jump back
-  HookState state;  // written under the install lock
+  // How the one install attempt ended (kNotTried before it); written under the install lock. Only
+  // kInstalled means the trampoline can be called.
+  HookStatus status;
+  // The object the handler works for (a graphics backend, the game text side), set with the
+  // record's install; null for handlers that need none.
+  void* owner;
 };
 
 // The hooked thread's own stack as the entry stub left it (pushfd over pushad, below the return
@@ -49,8 +51,17 @@ struct RegisterContext {
 };
 
 static_assert(offsetof(HookRecord, entryStub) == 12, "the stub follows the three words");
+static_assert(offsetof(HookRecord, trampoline) == 268 && offsetof(HookRecord, status) == 524 &&
+                  offsetof(HookRecord, owner) == 528,
+              "status and owner follow the code areas, moving nothing the stub and CallOriginal use");
 static_assert(offsetof(RegisterContext, eax) == 32, "pushad layout");
 static_assert(offsetof(RegisterContext, args) == 40, "arguments follow the return address");
+
+// The record's owner as the type its handler works for; null when the record has none.
+template <typename Owner>
+Owner* OwnerOf(const HookRecord* record) noexcept {
+  return static_cast<Owner*>(record->owner);
+}
 
 // Runs the hooked code with the context's eax, ebx, ecx, edx, esi and edi (not ebp, not the flags)
 // and its argCount arguments, stores the result in the context's eax slot and returns it. Only from

@@ -1,7 +1,8 @@
 // The registry of hook records: one record per (target, handler) pair, so a method shared by many
 // objects is detoured once however often its objects are seen. Installing is serialised: two render
 // threads installing the same method at once would otherwise both patch the target, and the second
-// would copy the first's jump as the "original" code.
+// would copy the first's jump as the "original" code. The module has one registry, owned by
+// start-up, for the whole process.
 #pragma once
 #include <windows.h>
 
@@ -27,8 +28,12 @@ class HookRegistry {
   // Whether the record's memory came from this registry (executable slots, not the heap).
   bool OwnsRecord(const HookRecord* record) const noexcept;
 
+  // Writes the record's entry stub and detours the target to it (see InstallHook).
+  HookStatus Install(HookRecord* record, HookHandler handler, void* target, uint32_t argCount, void* owner) noexcept;
+
  private:
   mutable SRWLOCK lock_ = SRWLOCK_INIT;
+  SRWLOCK installLock_ = SRWLOCK_INIT;  // held around every install, never around a lookup
   std::map<std::pair<uint32_t, uint32_t>, HookRecord*> records_;
   ExecutableSlots slots_;
 };
@@ -38,7 +43,11 @@ inline HookRecord* FindOrCreateHookRecord(HookRegistry& registry, void* target, 
   return registry.FindOrCreate(target, handler);
 }
 
-// Writes the entry stub and detours the target to it. False for a null record, handler or target,
-// argCount > 16382, or a failed detour. A record is installed at most once: later calls change
-// nothing and report how that one attempt ended (true only if it succeeded).
-bool InstallHook(HookRecord* record, HookHandler handler, void* target, uint32_t argCount) noexcept;
+// Writes the entry stub and detours the target to it; the record's owner becomes `owner` (what the
+// handler works for). kBadArguments for a null record, handler or target or argCount > 16382
+// (the record stays untried); otherwise the record is installed at most once: later calls change
+// nothing and report how that one attempt ended, as the record keeps it.
+inline HookStatus InstallHook(HookRegistry& registry, HookRecord* record, HookHandler handler, void* target,
+                              uint32_t argCount, void* owner = nullptr) noexcept {
+  return registry.Install(record, handler, target, argCount, owner);
+}

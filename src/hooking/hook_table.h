@@ -1,22 +1,27 @@
-// Setting hooks up: find-or-create the record of (target, handler), then install it. Every
-// interception goes through here, from a table of rows: the game's functions found by signature,
-// the graphics runtimes' exported entry points, and the methods read from their objects' tables.
+// Setting hooks up: find-or-create the record of (target, handler), then install it with the
+// object its handler works for. Every interception goes through here, from a table of rows: the
+// game's functions found by signature, the graphics runtimes' exported entry points, and the
+// methods read from their objects' tables.
 #pragma once
 #include <cstddef>
 
 #include "hooking/hook_registry.h"
 
-// False when no record could be made or the install failed (now or at the record's one attempt).
-inline bool HookTarget(HookRegistry& registry, void* target, HookHandler handler, uint32_t argCount) noexcept {
+// kNoExecutableSlot when no record could be made; otherwise how the record's install ended (now
+// or at its one attempt).
+inline HookStatus HookTarget(HookRegistry& registry, void* target, HookHandler handler, uint32_t argCount,
+                             void* owner = nullptr) noexcept {
   HookRecord* record = FindOrCreateHookRecord(registry, target, handler);
-  return record != nullptr && InstallHook(record, handler, target, argCount);
+  if (record == nullptr) return HookStatus::kNoExecutableSlot;
+  return InstallHook(registry, record, handler, target, argCount, owner);
 }
 
-// Hooks every row of a table. `resolve(row)` gives the row's target, or null to skip the row; rows
-// are independent, so one that cannot be resolved or installed leaves the others going. A row has
-// the fields `handler` and `argCount` (32-bit stack arguments the target takes and removes).
+// Hooks every row of a table for `owner`. `resolve(row)` gives the row's target, or null to skip
+// the row; rows are independent, so one that cannot be resolved or installed leaves the others
+// going. A row has the fields `handler` and `argCount` (32-bit stack arguments the target takes
+// and removes).
 template <typename Row, size_t N, typename Resolve>
-void InstallHookRows(HookRegistry& registry, const Row (&rows)[N], Resolve resolve) noexcept {
+void InstallHookRows(HookRegistry& registry, const Row (&rows)[N], Resolve resolve, void* owner = nullptr) noexcept {
   for (const Row& row : rows) {
     void* target = nullptr;
     try {
@@ -24,6 +29,6 @@ void InstallHookRows(HookRegistry& registry, const Row (&rows)[N], Resolve resol
     } catch (...) {
       continue;  // an allocation failure while resolving skips the row, like a missing target
     }
-    if (target != nullptr) HookTarget(registry, target, row.handler, row.argCount);
+    if (target != nullptr) HookTarget(registry, target, row.handler, row.argCount, owner);
   }
 }

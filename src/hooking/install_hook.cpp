@@ -8,20 +8,22 @@
 #include "hooking/hook_registry.h"
 
 namespace {
-// Patching code is a process-wide act, whichever registry a record came from.
-SRWLOCK g_installLock = SRWLOCK_INIT;
-
 uint32_t AddressOf(const void* p) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p)); }
 }  // namespace
 
-bool InstallHook(HookRecord* record, HookHandler handler, void* target, uint32_t argCount) noexcept {
-  if (record == nullptr || argCount > kMaxHookArgCount || handler == nullptr || target == nullptr) return false;
+HookStatus HookRegistry::Install(HookRecord* record, HookHandler handler, void* target, uint32_t argCount,
+                                 void* owner) noexcept {
+  if (record == nullptr || argCount > kMaxHookArgCount || handler == nullptr || target == nullptr) {
+    return HookStatus::kBadArguments;
+  }
 
-  ExclusiveLock hold(g_installLock);
-  if (record->state == HookState::kNew) {
+  ExclusiveLock hold(installLock_);
+  if (record->status == HookStatus::kNotTried) {
     record->target = AddressOf(target);
     record->handler = handler;
     record->argCount = argCount;
+    // Before the patch: a game thread may enter the handler the moment the jump is written.
+    record->owner = owner;
     std::memset(record->entryStub, 0, kHookCodeAreaSize);
     std::memset(record->trampoline, 0, kHookCodeAreaSize);
     WriteEntryStub(record->entryStub, AddressOf(record->entryStub), AddressOf(record),
@@ -30,8 +32,7 @@ bool InstallHook(HookRecord* record, HookHandler handler, void* target, uint32_t
     // The detour engine takes a buffer that begins with two NOPs as its empty trampoline.
     record->trampoline[0] = 0x90;
     record->trampoline[1] = 0x90;
-    record->state = AttachDetour(record->trampoline, target, record->entryStub) ? HookState::kInstalled
-                                                                                : HookState::kFailed;
+    record->status = AttachDetour(record->trampoline, target, record->entryStub);
   }
-  return record->state == HookState::kInstalled;
+  return record->status;
 }

@@ -18,3 +18,15 @@ void RunHandler(HookRecord* record, RegisterContext* context, Body body) noexcep
   }
   if (!ran) CallOriginal(record, context);
 }
+
+// RunHandler for a handler that works for an owner: the body gets the record's owner as an
+// `Owner&`. A record installed without one (a test's, or a bench's) only runs the original.
+template <typename Owner, typename Body>
+void RunHandlerOf(HookRecord* record, RegisterContext* context, Body body) noexcept {
+  Owner* owner = OwnerOf<Owner>(record);
+  if (owner == nullptr) {
+    CallOriginal(record, context);
+    return;
+  }
+  RunHandler(record, context, [&](auto callOriginal) { body(*owner, callOriginal); });
+}

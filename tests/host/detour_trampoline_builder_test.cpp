@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "hooking/detour/trampoline_builder.h"
+#include "support/hook_status_printer.h"
 
 namespace {
 
@@ -25,18 +26,19 @@ Code operator+(Code a, const Code& b) {
 Code JumpFrom(uint32_t at, uint32_t to) { return Code{0xE9} + Rel32(to - (at + 5)); }
 
 struct Built {
-  bool ok;
+  HookStatus status;
   Code trampoline;
   size_t displaced;
+  bool ok() const { return status == HookStatus::kInstalled; }
 };
 
 Built Build(const Code& target, uint32_t targetAt = kTargetAt, size_t capacity = 256) {
   std::vector<uint8_t> buffer(capacity);
   TrampolineLayout layout;
-  const bool ok = BuildTrampoline({target.data(), target.size(), targetAt},
-                                  {buffer.data(), buffer.size(), kTrampolineAt}, &layout);
-  buffer.resize(ok ? layout.trampolineBytes : 0);
-  return {ok, buffer, layout.displacedBytes};
+  const HookStatus status = BuildTrampoline({target.data(), target.size(), targetAt},
+                                            {buffer.data(), buffer.size(), kTrampolineAt}, &layout);
+  buffer.resize(status == HookStatus::kInstalled ? layout.trampolineBytes : 0);
+  return {status, buffer, layout.displacedBytes};
 }
 
 struct CopyCase {
@@ -87,7 +89,7 @@ TEST(TrampolineBuilder, CopiesAndRelocates) {
   };
   for (const CopyCase& c : cases) {
     const Built built = Build(c.target);
-    ASSERT_TRUE(built.ok) << c.what;
+    ASSERT_EQ(built.status, HookStatus::kInstalled) << c.what;
     EXPECT_EQ(built.displaced, c.displaced) << c.what;
     EXPECT_EQ(built.trampoline, c.trampoline) << c.what;
   }
@@ -96,7 +98,7 @@ TEST(TrampolineBuilder, CopiesAndRelocates) {
 TEST(TrampolineBuilder, RelocationWrapsAroundTheAddressSpace) {
   const uint32_t high = 0xFFFFFF00;
   const Built built = Build(Code{0xE9} + Rel32(0x200), high);  // lands at 0x00000105
-  ASSERT_TRUE(built.ok);
+  ASSERT_EQ(built.status, HookStatus::kInstalled);
   EXPECT_EQ(built.trampoline, JumpFrom(kTrampolineAt, 0x105) + JumpFrom(kTrampolineAt + 5, high + 5));
 }
 
@@ -104,29 +106,34 @@ TEST(TrampolineBuilder, RefusesWhatCannotMove) {
   const struct {
     const char* what;
     Code target;
+    HookStatus why;
   } cases[] = {
-      {"ret first", {0xC3, 0x90, 0x90, 0x90, 0x90}},
-      {"ret before 5 bytes", {0x33, 0xC0, 0xC3, 0x90, 0x90}},
-      {"jmp rel8 first: the bytes behind belong to someone else", {0xEB, 0x05, 0x90, 0x90, 0x90}},
-      {"jmp eax before 5 bytes", {0xFF, 0xE0, 0x90, 0x90, 0x90}},
-      {"jecxz leaving the block", {0xE3, 0x10, 0x90, 0x90, 0x90}},
-      {"loop leaving the block", {0x90, 0xE2, 0x40, 0x90, 0x90}},
-      {"branch into the middle of a displaced instruction", {0x74, 0x01, 0xB8, 0, 0, 0, 0}},
-      {"rel16 branch under 66", {0x66, 0xE9, 0x00, 0x10, 0x90}},
-      {"an instruction the decoder refuses", {0x90, 0x0F, 0x0F, 0xC1, 0x9E}},
-      {"fewer than 5 readable bytes", {0x8B, 0xFF, 0x55, 0x8B}},
+      {"ret first", {0xC3, 0x90, 0x90, 0x90, 0x90}, HookStatus::kEntryEndsEarly},
+      {"ret before 5 bytes", {0x33, 0xC0, 0xC3, 0x90, 0x90}, HookStatus::kEntryEndsEarly},
+      {"jmp rel8 first: the bytes behind belong to someone else", {0xEB, 0x05, 0x90, 0x90, 0x90},
+       HookStatus::kEntryEndsEarly},
+      {"jmp eax before 5 bytes", {0xFF, 0xE0, 0x90, 0x90, 0x90}, HookStatus::kEntryEndsEarly},
+      {"jecxz leaving the block", {0xE3, 0x10, 0x90, 0x90, 0x90}, HookStatus::kShortBranchOutOfReach},
+      {"loop leaving the block", {0x90, 0xE2, 0x40, 0x90, 0x90}, HookStatus::kShortBranchOutOfReach},
+      {"branch into the middle of a displaced instruction", {0x74, 0x01, 0xB8, 0, 0, 0, 0},
+       HookStatus::kBranchIntoEntry},
+      {"rel16 branch under 66", {0x66, 0xE9, 0x00, 0x10, 0x90}, HookStatus::kSixteenBitBranch},
+      {"an instruction the decoder refuses", {0x90, 0x0F, 0x0F, 0xC1, 0x9E}, HookStatus::kUnknownInstruction},
+      {"fewer than 5 readable bytes", {0x8B, 0xFF, 0x55, 0x8B}, HookStatus::kTargetUnreadable},
+      {"nothing readable", {}, HookStatus::kTargetUnreadable},
+      {"an instruction cut by the end of what is readable", {0x90, 0xB8, 1, 0}, HookStatus::kTargetUnreadable},
   };
-  for (const auto& c : cases) EXPECT_FALSE(Build(c.target).ok) << c.what;
+  for (const auto& c : cases) EXPECT_EQ(Build(c.target).status, c.why) << c.what;
 }
 
 TEST(TrampolineBuilder, NeverWritesPastTheBuffer) {
   const Code hotPatch = {0x8B, 0xFF, 0x55, 0x8B, 0xEC, 0x83, 0xEC, 0x10};  // needs 10 bytes
-  EXPECT_TRUE(Build(hotPatch, kTargetAt, 10).ok);
+  EXPECT_EQ(Build(hotPatch, kTargetAt, 10).status, HookStatus::kInstalled);
   // Capacity 9 inside a larger array: refused, and the byte behind the capacity is untouched.
   std::vector<uint8_t> buffer(16, 0xAA);
   TrampolineLayout layout;
-  EXPECT_FALSE(BuildTrampoline({hotPatch.data(), hotPatch.size(), kTargetAt},
-                               {buffer.data(), 9, kTrampolineAt}, &layout));
+  EXPECT_EQ(BuildTrampoline({hotPatch.data(), hotPatch.size(), kTargetAt}, {buffer.data(), 9, kTrampolineAt}, &layout),
+            HookStatus::kTrampolineTooSmall);
   EXPECT_EQ(buffer[9], 0xAA);
 }
 

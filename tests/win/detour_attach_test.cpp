@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "hooking/detour/detour_attach.h"
+#include "support/hook_status_printer.h"
 
 namespace {
 
@@ -120,7 +121,7 @@ TEST(DetourAttach, WineExportsKeepTheirResultsUnderFourThreads) {
   for (const auto& h : hooks) {
     uint8_t* trampoline = NewTrampoline();
     *h.original = trampoline;  // set first: a racing thread may enter the detour at once
-    ASSERT_TRUE(AttachDetour(trampoline, h.target, h.detour));
+    ASSERT_EQ(AttachDetour(trampoline, h.target, h.detour), HookStatus::kInstalled);
     const auto* entry = static_cast<const uint8_t*>(h.target);
     int32_t rel;
     std::memcpy(&rel, entry + 1, 4);
@@ -147,7 +148,7 @@ TEST(DetourAttach, RefusesABufferWithoutTheTwoNops) {
   uint8_t* trampoline = NewTrampoline();
   for (const uint8_t start : {0x00, 0xCC}) {
     trampoline[1] = start;
-    EXPECT_FALSE(AttachDetour(trampoline, target, reinterpret_cast<void*>(MulDivDetour)));
+    EXPECT_EQ(AttachDetour(trampoline, target, reinterpret_cast<void*>(MulDivDetour)), HookStatus::kTrampolineInUse);
     EXPECT_EQ(std::memcmp(entryBefore, target, sizeof entryBefore), 0);
     EXPECT_EQ(trampoline[2], 0) << "nothing written";
   }
@@ -163,10 +164,23 @@ TEST(DetourAttach, RefusesAnEntryItCannotMoveAndLeavesBothUntouched) {
   std::memcpy(code, tiny, sizeof tiny);
   VirtualProtect(code, 16, PAGE_EXECUTE_READ, &old);
   uint8_t* trampoline = NewTrampoline();
-  EXPECT_FALSE(AttachDetour(trampoline, code, reinterpret_cast<void*>(MulDivDetour)));
+  EXPECT_EQ(AttachDetour(trampoline, code, reinterpret_cast<void*>(MulDivDetour)), HookStatus::kEntryEndsEarly);
   EXPECT_EQ(std::memcmp(code, tiny, sizeof tiny), 0);
   EXPECT_TRUE(trampoline[0] == 0x90 && trampoline[1] == 0x90 && trampoline[2] == 0);
   EXPECT_EQ(ProtectionOf(code), static_cast<DWORD>(PAGE_EXECUTE_READ));
+}
+
+TEST(DetourAttach, RefusesAnEntryThatRunsIntoAnUnreadablePage) {
+  // mov edi, edi; push ebp; then the page ends and the next one may not be read.
+  auto* pages = static_cast<uint8_t*>(VirtualAlloc(nullptr, 8192, MEM_COMMIT | MEM_RESERVE, PAGE_EXECUTE_READWRITE));
+  DWORD old;
+  ASSERT_TRUE(VirtualProtect(pages + 4096, 4096, PAGE_NOACCESS, &old));
+  uint8_t* entry = pages + 4096 - 3;
+  std::memcpy(entry, "\x8B\xFF\x55", 3);
+  uint8_t* trampoline = NewTrampoline();
+  EXPECT_EQ(AttachDetour(trampoline, entry, reinterpret_cast<void*>(MulDivDetour)), HookStatus::kTargetUnreadable);
+  EXPECT_TRUE(StartsWith(entry, {0x8B, 0xFF, 0x55}));
+  EXPECT_TRUE(trampoline[0] == 0x90 && trampoline[1] == 0x90 && trampoline[2] == 0);
 }
 
 // --- A detour entered from a stack aligned to 4 bytes only.
@@ -209,7 +223,7 @@ TEST(DetourAttach, DetourWithAlignedLocalsRunsFromAMisalignedStack) {
   const DWORD expected = reinterpret_cast<VersionFn>(getVersion)();
   uint8_t* trampoline = NewTrampoline();
   g_getVersion = reinterpret_cast<VersionFn>(trampoline);
-  ASSERT_TRUE(AttachDetour(trampoline, getVersion, reinterpret_cast<void*>(AlignedLocalsDetour)));
+  ASSERT_EQ(AttachDetour(trampoline, getVersion, reinterpret_cast<void*>(AlignedLocalsDetour)), HookStatus::kInstalled);
   for (uint32_t misalign : {0u, 4u, 8u, 12u}) {
     EXPECT_EQ(CallWithStackOffset(getVersion, misalign), expected) << misalign;
   }

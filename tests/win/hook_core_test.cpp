@@ -10,9 +10,10 @@
 #include <vector>
 
 #include "hooking/entry_stub.h"
-#include "graphics/graphics_bootstrap.h"
+#include "hooking/pass_through_handler.h"
 #include "hooking/hook_table.h"
 #include "hooking/run_handler.h"
+#include "support/hook_status_printer.h"
 
 // Targets with exactly known behaviour, and thunks that show what the caller sees in registers.
 extern "C" {
@@ -105,7 +106,7 @@ void* CopyOf(void* function, size_t size = 64) {
 void* Hook(void* target, HookHandler handler, uint32_t argCount) {
   HookRecord* record = FindOrCreateHookRecord(Registry(), target, handler);
   EXPECT_NE(record, nullptr);
-  EXPECT_TRUE(InstallHook(record, handler, target, argCount));
+  EXPECT_EQ(InstallHook(Registry(), record, handler, target, argCount), HookStatus::kInstalled);
   return target;
 }
 
@@ -131,7 +132,7 @@ void __stdcall SkipOriginal(HookRecord*, RegisterContext* context) { context->ea
 TEST(HookCore, EntryStubBytesAreExact) {
   void* target = CopyOf(reinterpret_cast<void*>(&TargetAdd));
   HookRecord* record = FindOrCreateHookRecord(Registry(), target, PassThrough);
-  ASSERT_TRUE(InstallHook(record, PassThrough, target, 2));
+  ASSERT_EQ(InstallHook(Registry(), record, PassThrough, target, 2), HookStatus::kInstalled);
   const uint32_t stub = reinterpret_cast<uint32_t>(record->entryStub);
   const uint32_t handler = reinterpret_cast<uint32_t>(&PassThrough) - (stub + 13);
   const uint32_t self = reinterpret_cast<uint32_t>(record);
@@ -188,16 +189,17 @@ TEST(HookCore, EcxSlotReachesTheCalleeAndTheCallerButEdxNeverComesBack) {
 TEST(HookCore, ArgumentCountLimitsAndZeroArguments) {
   void* seven = CopyOf(reinterpret_cast<void*>(&TargetSeven));
   HookRecord* record = FindOrCreateHookRecord(Registry(), seven, PassThrough);
-  EXPECT_FALSE(InstallHook(record, PassThrough, seven, 16383));
-  EXPECT_FALSE(InstallHook(record, nullptr, seven, 0));
-  EXPECT_FALSE(InstallHook(record, PassThrough, nullptr, 0));
-  ASSERT_TRUE(InstallHook(record, PassThrough, seven, 0));
+  EXPECT_EQ(InstallHook(Registry(), record, PassThrough, seven, 16383), HookStatus::kBadArguments);
+  EXPECT_EQ(InstallHook(Registry(), record, nullptr, seven, 0), HookStatus::kBadArguments);
+  EXPECT_EQ(InstallHook(Registry(), record, PassThrough, nullptr, 0), HookStatus::kBadArguments);
+  EXPECT_EQ(record->status, HookStatus::kNotTried);  // refused arguments leave the record untried
+  ASSERT_EQ(InstallHook(Registry(), record, PassThrough, seven, 0), HookStatus::kInstalled);
   EXPECT_EQ(std::memcmp(record->entryStub + 15, "\xC2\x00\x00\x00\x00", 5), 0);
   EXPECT_EQ(reinterpret_cast<uint32_t(__stdcall*)()>(seven)(), 7u);
 
   void* other = CopyOf(reinterpret_cast<void*>(&TargetSeven));
   HookRecord* big = FindOrCreateHookRecord(Registry(), other, PassThrough);
-  EXPECT_TRUE(InstallHook(big, PassThrough, other, 16382));
+  EXPECT_EQ(InstallHook(Registry(), big, PassThrough, other, 16382), HookStatus::kInstalled);
   EXPECT_EQ(std::memcmp(big->entryStub + 15, "\xC2\xF8\xFF", 3), 0);
 }
 
@@ -205,10 +207,11 @@ TEST(HookCore, ARecordIsInstalledAtMostOnce) {
   void* add = CopyOf(reinterpret_cast<void*>(&TargetAdd));
   HookRecord* record = FindOrCreateHookRecord(Registry(), add, DoubleFirstArgument);
   EXPECT_EQ(FindOrCreateHookRecord(Registry(), add, DoubleFirstArgument), record);
-  ASSERT_TRUE(InstallHook(record, DoubleFirstArgument, add, 2));
+  ASSERT_EQ(InstallHook(Registry(), record, DoubleFirstArgument, add, 2), HookStatus::kInstalled);
   uint8_t before[2 * kHookCodeAreaSize];
   std::memcpy(before, record->entryStub, sizeof before);
-  EXPECT_TRUE(InstallHook(record, DoubleFirstArgument, add, 5));  // true, and nothing rewritten
+  // Installed again, and nothing rewritten.
+  EXPECT_EQ(InstallHook(Registry(), record, DoubleFirstArgument, add, 5), HookStatus::kInstalled);
   EXPECT_EQ(std::memcmp(before, record->entryStub, sizeof before), 0);
   EXPECT_EQ(reinterpret_cast<uint32_t(__stdcall*)(uint32_t, uint32_t)>(add)(3, 4), 10u);
 
@@ -217,11 +220,11 @@ TEST(HookCore, ARecordIsInstalledAtMostOnce) {
   uint8_t* tiny = static_cast<uint8_t*>(CopyOf(reinterpret_cast<void*>(&TargetSeven)));
   std::memcpy(tiny, "\x31\xC0\xC3", 3);  // xor eax, eax ; ret
   HookRecord* failed = FindOrCreateHookRecord(Registry(), tiny, PassThrough);
-  EXPECT_FALSE(InstallHook(failed, PassThrough, tiny, 0));
-  EXPECT_FALSE(InstallHook(failed, PassThrough, tiny, 0));
-  EXPECT_EQ(failed->state, HookState::kFailed);
+  EXPECT_EQ(InstallHook(Registry(), failed, PassThrough, tiny, 0), HookStatus::kEntryEndsEarly);
+  EXPECT_EQ(InstallHook(Registry(), failed, PassThrough, tiny, 0), HookStatus::kEntryEndsEarly);
+  EXPECT_EQ(failed->status, HookStatus::kEntryEndsEarly);
   EXPECT_EQ(tiny[0], 0x31);  // the target was left alone
-  EXPECT_FALSE(HookTarget(Registry(), tiny, PassThrough, 0));
+  EXPECT_EQ(HookTarget(Registry(), tiny, PassThrough, 0), HookStatus::kEntryEndsEarly);
 }
 
 bool IsExecutable(DWORD protect) {
@@ -241,7 +244,7 @@ TEST(HookCore, RecordsLiveInCodeMemoryAndNoHeapPageBecomesExecutable) {
     EXPECT_EQ(reinterpret_cast<uintptr_t>(records.back()) % 16, 0u);
   }
   for (size_t i = 1; i < records.size(); ++i) EXPECT_NE(records[i], records[i - 1]);
-  ASSERT_TRUE(InstallHook(records.back(), PassThrough, target, 0));
+  ASSERT_EQ(InstallHook(Registry(), records.back(), PassThrough, target, 0), HookStatus::kInstalled);
   EXPECT_EQ(reinterpret_cast<uint32_t(__stdcall*)()>(target)(), 7u);
   for (const auto& neighbour : neighbours) {
     MEMORY_BASIC_INFORMATION info;
@@ -314,8 +317,8 @@ TEST(HookCore, KernelExportsThroughPassThroughHooksFromFourThreads) {
   HMODULE kernel = GetModuleHandleA("kernel32.dll");
   auto mulDiv = reinterpret_cast<int(WINAPI*)(int, int, int)>(reinterpret_cast<void*>(GetProcAddress(kernel, "MulDiv")));
   auto length = reinterpret_cast<int(WINAPI*)(const char*)>(reinterpret_cast<void*>(GetProcAddress(kernel, "lstrlenA")));
-  ASSERT_TRUE(HookTarget(Registry(), reinterpret_cast<void*>(mulDiv), PassThroughHandler, 3));
-  ASSERT_TRUE(HookTarget(Registry(), reinterpret_cast<void*>(length), PassThroughHandler, 1));
+  ASSERT_EQ(HookTarget(Registry(), reinterpret_cast<void*>(mulDiv), PassThroughHandler, 3), HookStatus::kInstalled);
+  ASSERT_EQ(HookTarget(Registry(), reinterpret_cast<void*>(length), PassThroughHandler, 1), HookStatus::kInstalled);
   EXPECT_EQ(*reinterpret_cast<const uint8_t*>(mulDiv), 0xE9);
   std::atomic<int> wrong{0};
   std::vector<std::thread> threads;

@@ -11,6 +11,7 @@
 
 #include "hooking/hook_table.h"
 #include "hooking/run_handler.h"
+#include "support/hook_status_printer.h"
 #include "support/temp_dir.h"
 #include "textures/replacement_file.h"
 #include "textures/replacement_files.h"
@@ -95,7 +96,7 @@ TEST(ReplacementFiles, ListsTheKeysAndReplacesExactlyAsAReadPerUpload) {
 TEST(ReplacementFiles, AKeyWithoutAFileOpensNoFile) {
   HookRegistry registry;
   void* createFileA = reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "CreateFileA"));
-  ASSERT_TRUE(HookTarget(registry, createFileA, CreateFileAHandler, 7));
+  ASSERT_EQ(HookTarget(registry, createFileA, CreateFileAHandler, 7), HookStatus::kInstalled);
 
   TempDir dir;
   dir.Write("D066DF1Dh.dds", ReplacementFile(Texels(64, 'a')));

@@ -6,7 +6,7 @@
 #include "glyphs/glyph_font.h"
 #include "graphics/d3d11/atlas11.h"
 #include "graphics/d3d11/d3d11_handlers.h"
-#include "graphics/graphics_bootstrap.h"
+#include "hooking/pass_through_handler.h"
 #include "graphics/method_hooks.h"
 #include "graphics/module_work.h"
 #include "hooking/run_handler.h"

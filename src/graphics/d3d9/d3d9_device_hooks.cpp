@@ -3,7 +3,7 @@
 #include "glyphs/glyph_font.h"
 #include "graphics/d3d9/atlas9.h"
 #include "graphics/d3d9/d3d9_handlers.h"
-#include "graphics/graphics_bootstrap.h"
+#include "hooking/pass_through_handler.h"
 #include "graphics/method_hooks.h"
 #include "graphics/private_data.h"
 #include "hooking/run_handler.h"

@@ -15,7 +15,7 @@ void Unhooked(const char* name, HookHandler handler, Function* function) noexcep
   void* exported = OpenGlFunction(name);
   HookRegistry* hooks = Graphics().hooks;
   HookRecord* record = hooks != nullptr && exported != nullptr ? FindOrCreateHookRecord(*hooks, exported, handler) : nullptr;
-  *function = reinterpret_cast<Function>(record != nullptr && record->state == HookState::kInstalled
+  *function = reinterpret_cast<Function>(record != nullptr && record->status == HookStatus::kInstalled
                                              ? static_cast<void*>(record->trampoline)
                                              : exported);
 }

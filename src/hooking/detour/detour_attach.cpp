@@ -19,10 +19,10 @@ uint32_t AddressOf(const void* p) { return static_cast<uint32_t>(reinterpret_cas
 
 }  // namespace
 
-bool AttachDetour(void* trampoline, void* target, void* detour) {
+HookStatus AttachDetour(void* trampoline, void* target, void* detour) {
   auto* buffer = static_cast<uint8_t*>(trampoline);
-  if (buffer == nullptr || target == nullptr || detour == nullptr) return false;
-  if (buffer[0] != 0x90 || buffer[1] != 0x90) return false;
+  if (buffer == nullptr || target == nullptr || detour == nullptr) return HookStatus::kBadArguments;
+  if (buffer[0] != 0x90 || buffer[1] != 0x90) return HookStatus::kTrampolineInUse;
 
   // Build aside, addressed as the trampoline: a refusal then leaves the trampoline as it was.
   uint8_t copy[kTrampolineSize];
@@ -32,10 +32,11 @@ bool AttachDetour(void* trampoline, void* target, void* detour) {
   const CodeSource source{entry, ReadableBytesAt(entry, kEntryWindow), AddressOf(target)};
   const CodeBuffer scratch{copy, kTrampolineSize, AddressOf(trampoline)};
   TrampolineLayout layout;
-  if (!BuildTrampoline(source, scratch, &layout)) return false;
+  const HookStatus built = BuildTrampoline(source, scratch, &layout);
+  if (built != HookStatus::kInstalled) return built;
 
   // The copy must be complete before the first thread can reach it through the patched entry.
   std::memcpy(buffer, copy, layout.trampolineBytes);
   FlushInstructionCache(GetCurrentProcess(), buffer, layout.trampolineBytes);
-  return PatchJump(target, detour);
+  return PatchJump(target, detour) ? HookStatus::kInstalled : HookStatus::kPatchRefused;
 }

@@ -8,6 +8,8 @@ namespace {
 
 // Each displaced instruction is at least one byte long, so at most this many cover the jump.
 constexpr int kMaxDisplaced = static_cast<int>(kJumpSize);
+// No x86 instruction is longer.
+constexpr size_t kLongestInstruction = 15;
 
 struct DisplacedInstruction {
   DecodedInstruction decoded;
@@ -28,6 +30,17 @@ int32_t LoadDisplacement(const uint8_t* at, int size) {
 }
 
 // Size of the instruction once it runs from the trampoline.
+// Why the instruction at `code` does not decode from `available` bytes: cut short by the end of
+// what may be read, or unknown to the decoder. With the missing bytes supplied (as zeros), a cut
+// instruction decodes to a length past the readable end; an unknown one still does not decode.
+HookStatus DecodeFailure(const uint8_t* code, size_t available) {
+  uint8_t padded[kLongestInstruction] = {};
+  if (available >= sizeof padded) return HookStatus::kUnknownInstruction;
+  if (available != 0) std::memcpy(padded, code, available);
+  const int length = DecodeInstructionLength(padded, sizeof padded);
+  return length == 0 ? HookStatus::kUnknownInstruction : HookStatus::kTargetUnreadable;
+}
+
 size_t CopySize(const DecodedInstruction& d) {
   if (d.branch == RelativeBranch::kJmp && d.branchSize == 1) return 5;  // E9 rel32
   if (d.branch == RelativeBranch::kJcc && d.branchSize == 1) return 6;  // 0F 8x rel32
@@ -42,8 +55,7 @@ void WriteJumpRel32(uint8_t* at, uint32_t atAddress, uint32_t destination) {
   Store32(at + 1, destination - (atAddress + 5));
 }
 
-bool BuildTrampoline(const CodeSource& target, const CodeBuffer& trampoline,
-                     TrampolineLayout* layout) {
+HookStatus BuildTrampoline(const CodeSource& target, const CodeBuffer& trampoline, TrampolineLayout* layout) {
   // Choose the instructions to move and lay out the copy. Nothing is written yet, so a refusal
   // midway leaves the buffer as it was.
   DisplacedInstruction moved[kMaxDisplaced];
@@ -52,21 +64,22 @@ bool BuildTrampoline(const CodeSource& target, const CodeBuffer& trampoline,
   size_t copyEnd = 0;
   while (sourceEnd < kJumpSize) {
     DisplacedInstruction& m = moved[count++];
-    if (DecodeInstruction(target.bytes + sourceEnd, target.size - sourceEnd, &m.decoded) == 0) {
-      return false;
+    const size_t available = target.size - sourceEnd;
+    if (DecodeInstruction(target.bytes + sourceEnd, available, &m.decoded) == 0) {
+      return DecodeFailure(target.bytes + sourceEnd, available);
     }
     // An operand-size prefix on a relative branch truncates EIP to 16 bits: never code worth hooking.
-    if (m.decoded.branch != RelativeBranch::kNone && m.decoded.branchSize == 2) return false;
+    if (m.decoded.branch != RelativeBranch::kNone && m.decoded.branchSize == 2) return HookStatus::kSixteenBitBranch;
     m.sourceOffset = sourceEnd;
     sourceEnd += static_cast<size_t>(m.decoded.length);
     // A ret or jmp before the jump fits: the bytes behind it may be another function's, or a
     // branch target the jump would cut in half.
-    if (m.decoded.endsFlow && sourceEnd < kJumpSize) return false;
+    if (m.decoded.endsFlow && sourceEnd < kJumpSize) return HookStatus::kEntryEndsEarly;
     m.copyOffset = copyEnd;
     m.copySize = CopySize(m.decoded);
     copyEnd += m.copySize;
   }
-  if (copyEnd + kJumpSize > trampoline.capacity) return false;
+  if (copyEnd + kJumpSize > trampoline.capacity) return HookStatus::kTrampolineTooSmall;
 
   // Copy each instruction, re-aiming relative branches from the copy's address.
   for (int i = 0; i < count; ++i) {
@@ -89,16 +102,16 @@ bool BuildTrampoline(const CodeSource& target, const CodeBuffer& trampoline,
     if (staysInside) {
       int j = 0;
       while (j < count && moved[j].sourceOffset != intoDisplaced) ++j;
-      if (j == count) return false;
+      if (j == count) return HookStatus::kBranchIntoEntry;
       destination = trampoline.address + static_cast<uint32_t>(moved[j].copyOffset);
     }
 
     switch (d.branch) {
       case RelativeBranch::kLoop: {
         // loop/loopcc/jecxz/jcxz have no rel32 form, so only one that stays in the copy can move.
-        if (!staysInside) return false;
+        if (!staysInside) return HookStatus::kShortBranchOutOfReach;
         const int32_t rel = static_cast<int32_t>(destination - (outAddress + d.length));
-        if (rel < -128 || rel > 127) return false;
+        if (rel < -128 || rel > 127) return HookStatus::kShortBranchOutOfReach;
         std::memcpy(out, in, m.copySize);
         out[d.branchOffset] = static_cast<uint8_t>(rel);
         break;
@@ -136,5 +149,5 @@ bool BuildTrampoline(const CodeSource& target, const CodeBuffer& trampoline,
                  target.address + static_cast<uint32_t>(sourceEnd));
   layout->displacedBytes = sourceEnd;
   layout->trampolineBytes = copyEnd + kJumpSize;
-  return true;
+  return HookStatus::kInstalled;
 }

@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "hooking/detour/hook_status.h"
+
 // The jump written over the target's entry: E9 rel32.
 constexpr size_t kJumpSize = 5;
 
@@ -26,11 +28,11 @@ struct TrampolineLayout {
 };
 
 // Copies whole instructions covering at least kJumpSize bytes of `target` into `trampoline`,
-// relocated to run there, followed by a jump to the rest of the target. Returns false, with nothing
-// promised about the buffer's contents, when the entry cannot be moved safely; never writes past
-// trampoline.capacity.
-bool BuildTrampoline(const CodeSource& target, const CodeBuffer& trampoline,
-                     TrampolineLayout* layout);
+// relocated to run there, followed by a jump to the rest of the target. kInstalled when the copy
+// is ready; otherwise the reason the entry cannot be moved safely (target unreadable, an unknown
+// instruction, one of the kinds that cannot be relocated, trampoline too small), with nothing
+// promised about the buffer's contents. Never writes past trampoline.capacity.
+HookStatus BuildTrampoline(const CodeSource& target, const CodeBuffer& trampoline, TrampolineLayout* layout);
 
 // E9 rel32 at `at` (running at atAddress) to `destination`.
 void WriteJumpRel32(uint8_t* at, uint32_t atAddress, uint32_t destination);

@@ -82,8 +82,8 @@ class ScannerReads : public ::testing::Test {
     void* read = reinterpret_cast<void*>(GetProcAddress(kernel, "ReadProcessMemory"));
     void* query = reinterpret_cast<void*>(GetProcAddress(kernel, "VirtualQueryEx"));
     static HookRegistry registry;
-    hooked_ = HookTarget(registry, read, ReadProcessMemoryHandler, 5) &&
-              HookTarget(registry, query, VirtualQueryExHandler, 4);
+    hooked_ = HookTarget(registry, read, ReadProcessMemoryHandler, 5) == HookStatus::kInstalled &&
+              HookTarget(registry, query, VirtualQueryExHandler, 4) == HookStatus::kInstalled;
   }
   void SetUp() override {
     ASSERT_TRUE(hooked_);
