@@ -4,6 +4,7 @@
 
 #include <cwchar>
 
+#include "base/game_facts.h"
 #include "gametext/game_text_state.h"
 #include "gametext/live_dictionary.h"
 #include "gametext/untranslated_capture.h"
@@ -40,7 +41,7 @@ void __stdcall GameStringHandler(HookRecord* record, RegisterContext* context) {
     //    game's buffer: fetch the long substitute string instead, whose room it then gets.
     const uint32_t requested = context->args[0];
     const int needed = MultiByteToWideChar(CP_UTF8, 0, entry->chi, -1, nullptr, 0);
-    if (static_cast<uint32_t>(needed) >= entry->remarkLength) context->args[0] = SubstituteStringId;
+    if (static_cast<uint32_t>(needed) >= entry->remarkLength) context->args[0] = game::kSubstituteStringNumber;
 
     // The game's own fetch; translate only what it reports as fetched.
     const uint32_t result = callOriginal();

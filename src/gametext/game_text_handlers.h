@@ -11,8 +11,6 @@ class FontList;
 class GlyphCacheLock;
 class HookRegistry;
 
-constexpr uint32_t SubstituteStringId = 381208;  // a string long enough to give a translation room
-
 // What the handlers read. Every object outlives the hooks (it lives until the process ends).
 struct GameTextContext {
   const LiveDictionary* dictionary;  // the one in use now, reloaded when its file changes

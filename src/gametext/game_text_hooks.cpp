@@ -1,4 +1,5 @@
 // The game's three text functions have no exported names: they are found by their first bytes.
+#include "base/game_facts.h"
 #include "gametext/game_text_handlers.h"
 #include "gametext/game_text_state.h"
 #include "hooking/hook_table.h"
@@ -13,9 +14,9 @@ struct GameHookRow {
 };
 
 const GameHookRow kGameHooks[] = {
-    {"55 8B EC 33 D2 83 EC 30 39 51 04 75 08 32 C0 8B", GameStringHandler, 2},
-    {"55 8B EC 8B 45 08 85 C0 75 09 B8 FF FF 00 00 5D", GlyphWidthHandler, 3},
-    {"55 8B EC 8B 41 10 53 56 57 33 FF 85 C0 75 04 33", GlyphTexCoordHandler, 2},
+    {game::kStringFetchSignature, GameStringHandler, 2},
+    {game::kGlyphWidthSignature, GlyphWidthHandler, 3},
+    {game::kGlyphTexCoordSignature, GlyphTexCoordHandler, 2},
 };
 
 GameTextContext g_context{};

@@ -1,11 +1,18 @@
 #include "graphics/graphics_bootstrap.h"
 
+#include <d3d10.h>
+#include <d3d10_1.h>
+#include <d3d11.h>
+#include <d3d9.h>
+#include <GL/gl.h>
+
 #include "graphics/d3d11/d3d11_handlers.h"
 #include "graphics/d3d9/d3d9_handlers.h"
 #include "graphics/opengl/direct3d_on_opengl.h"
 #include "graphics/opengl/gl_calls.h"
 #include "graphics/opengl/gl_handlers.h"
 #include "hooking/hook_table.h"
+#include "hooking/stack_arguments.h"
 
 namespace {
 
@@ -16,17 +23,20 @@ GraphicsContext g_graphics{};
 struct EntryPointRow {
   const wchar_t* library;
   const char* entryPoint;
-  uint32_t argCount;  // stdcall: every parameter, removed by the callee
+  uint32_t argCount;  // stdcall: every parameter, removed by the callee (from the runtime's header)
   HookHandler handler;
 };
 
 const EntryPointRow kEntryPoints[] = {
-    {L"d3d9.dll", "Direct3DCreate9", 1, Direct3DCreate9Handler},
-    {L"d3d9.dll", "Direct3DCreate9Ex", 2, Direct3DCreate9ExHandler},
-    {L"d3d10.dll", "D3D10CreateDeviceAndSwapChain", 8, PassThroughHandler},
-    {L"d3d10_1.dll", "D3D10CreateDeviceAndSwapChain1", 9, PassThroughHandler},
-    {L"d3d11.dll", "D3D11CreateDevice", 10, D3D11CreateDeviceHandler},
-    {L"d3d11.dll", "D3D11CreateDeviceAndSwapChain", 12, D3D11CreateDeviceAndSwapChainHandler},
+    {L"d3d9.dll", "Direct3DCreate9", kStackArgumentsOf<decltype(Direct3DCreate9)>, Direct3DCreate9Handler},
+    {L"d3d9.dll", "Direct3DCreate9Ex", kStackArgumentsOf<decltype(Direct3DCreate9Ex)>, Direct3DCreate9ExHandler},
+    {L"d3d10.dll", "D3D10CreateDeviceAndSwapChain", kStackArgumentsOf<decltype(D3D10CreateDeviceAndSwapChain)>,
+     PassThroughHandler},
+    {L"d3d10_1.dll", "D3D10CreateDeviceAndSwapChain1", kStackArgumentsOf<decltype(D3D10CreateDeviceAndSwapChain1)>,
+     PassThroughHandler},
+    {L"d3d11.dll", "D3D11CreateDevice", kStackArgumentsOf<decltype(D3D11CreateDevice)>, D3D11CreateDeviceHandler},
+    {L"d3d11.dll", "D3D11CreateDeviceAndSwapChain", kStackArgumentsOf<decltype(D3D11CreateDeviceAndSwapChain)>,
+     D3D11CreateDeviceAndSwapChainHandler},
 };
 
 // OPENGL32.dll's own functions, looked up by name: the module imports the library (so it is loaded
@@ -35,13 +45,13 @@ const EntryPointRow kEntryPoints[] = {
 // lookups, the deletions of textures and contexts and the joining of share groups tell the OpenGL
 // side which texture names are still what it recorded.
 const OpenGlHookRow kOpenGl[] = {
-    {"glTexImage2D", 9, TexImage2DHandler},
-    {"glTexSubImage2D", 9, TexSubImage2DHandler},
-    {"glBindTexture", 2, BindTextureHandler},
-    {"wglGetProcAddress", 1, WglGetProcAddressHandler},
-    {"glDeleteTextures", 2, DeleteTexturesHandler},
-    {"wglDeleteContext", 1, WglDeleteContextHandler},
-    {"wglShareLists", 2, WglShareListsHandler},
+    {"glTexImage2D", kStackArgumentsOf<decltype(glTexImage2D)>, TexImage2DHandler},
+    {"glTexSubImage2D", kStackArgumentsOf<decltype(glTexSubImage2D)>, TexSubImage2DHandler},
+    {"glBindTexture", kStackArgumentsOf<decltype(glBindTexture)>, BindTextureHandler},
+    {"wglGetProcAddress", kStackArgumentsOf<decltype(wglGetProcAddress)>, WglGetProcAddressHandler},
+    {"glDeleteTextures", kStackArgumentsOf<decltype(glDeleteTextures)>, DeleteTexturesHandler},
+    {"wglDeleteContext", kStackArgumentsOf<decltype(wglDeleteContext)>, WglDeleteContextHandler},
+    {"wglShareLists", kStackArgumentsOf<decltype(wglShareLists)>, WglShareListsHandler},
 };
 
 }  // namespace

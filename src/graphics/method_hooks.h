@@ -7,11 +7,15 @@
 #include <cstdint>
 
 #include "graphics/graphics_context.h"
+#include "graphics/method_slot.h"
 #include "hooking/hook_table.h"
 
+// One method to hook, named by its slot table's entry: {Device9Slots::SetTexture, SetTextureHandler}.
 struct MethodHookRow {
-  uint32_t slot;      // position in the virtual table; IUnknown's three methods are 0 to 2
-  uint32_t argCount;  // 32-bit stack arguments, the object pointer included
+  constexpr MethodHookRow(MethodSlot method, HookHandler methodHandler) noexcept
+      : slot(method.slot), argCount(method.argCount), handler(methodHandler) {}
+  uint32_t slot;
+  uint32_t argCount;
   HookHandler handler;
 };
 
@@ -19,6 +23,7 @@ inline void* MethodAt(const void* object, uint32_t slot) {
   void* const* table = *static_cast<void* const* const*>(object);
   return table[slot];
 }
+inline void* MethodAt(const void* object, MethodSlot method) { return MethodAt(object, method.slot); }
 
 // Hooks every row's method of `object` (null: nothing), in the rows' order.
 template <size_t N>

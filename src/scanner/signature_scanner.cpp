@@ -8,6 +8,7 @@
 #include <new>
 #include <vector>
 
+#include "base/game_facts.h"
 #include "base/memory_region.h"
 
 namespace SignatureScanner {
@@ -227,7 +228,7 @@ bool Scan(HANDLE process, const char* patternText, unsigned occurrence, uintptr_
 }  // namespace
 
 bool IsGameModuleName(const wchar_t* baseName) {
-  return baseName != nullptr && _wcsicmp(baseName, kGameModuleName) == 0;
+  return baseName != nullptr && _wcsicmp(baseName, game::kExecutableName) == 0;
 }
 
 HMODULE FindGameModule(HANDLE process) {

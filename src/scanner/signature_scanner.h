@@ -16,9 +16,7 @@
 
 namespace SignatureScanner {
 
-// The base name of the game's executable; compared without regard to case.
-constexpr wchar_t kGameModuleName[] = L"ac3lhd_32.exe";
-
+// Whether the base name is the game's executable's (compared without regard to case).
 bool IsGameModuleName(const wchar_t* baseName);
 
 // The base address of the game module in the process, or null when no module has its name.

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "base/game_facts.h"
 #include "gametext/game_text_handlers.h"
 #include "graphics/graphics_bootstrap.h"
 #include "startup/startup.h"
@@ -11,12 +12,10 @@
 namespace {
 
 // The game's own font textures, recognised by their texture keys.
-constexpr uint32_t kFontTextureKeys[] = {0xD066DF1D, 0x71EA04FB};
-
 void RegisterFontTextureKeys(ModuleObjects& objects) {
   GlyphFont* font = objects.fonts.First();
   if (font == nullptr) return;
-  for (uint32_t key : kFontTextureKeys) objects.fontTextureKeys.Insert(key, font);  // a present key keeps its font
+  for (uint32_t key : game::kFontTextureKeys) objects.fontTextureKeys.Insert(key, font);  // a present key keeps its font
 }
 
 GraphicsContext GraphicsContextOf(ModuleObjects& objects) {
@@ -25,7 +24,7 @@ GraphicsContext GraphicsContextOf(ModuleObjects& objects) {
   lstrcpynA(context.moduleFolder, objects.moduleFolder, MAX_PATH);
   // A modder's texture dump, when the folder for it exists.
   char dumpFolder[MAX_PATH + 16];
-  std::snprintf(dumpFolder, sizeof dumpFolder, "%s\\QX_Dump", objects.moduleFolder);
+  std::snprintf(dumpFolder, sizeof dumpFolder, "%s\\%s", objects.moduleFolder, game::kDumpFolder);
   if (objects.textureDump.Start(dumpFolder) || objects.textureDump.Active()) context.textureDump = &objects.textureDump;
   return context;
 }
@@ -40,11 +39,11 @@ void RunStartup(HINSTANCE /*module*/, ModuleObjects& objects) {
   objects.graphicsFileIo.SetLogFileName("");
 
   // The dictionary. A missing or bad file leaves it empty; the game then keeps its own text.
-  std::snprintf(path, sizeof path, "%s\\QX_Dat.d12", objects.moduleFolder);
+  std::snprintf(path, sizeof path, "%s\\%s", objects.moduleFolder, game::kDictionaryFile);
   objects.dictionary.LoadFromTXTFileA(path);
 
   // The glyph font; without it no Chinese glyph is drawn, and everything else still works.
-  std::snprintf(path, sizeof path, "%s\\QX_Dat.d02", objects.moduleFolder);
+  std::snprintf(path, sizeof path, "%s\\%s", objects.moduleFolder, game::kGlyphSheetFile);
   objects.fonts.Add(LoadGlyphFont(path));
 
   // The font texture keys, registered before the graphics hooks exist: their handlers read the
@@ -59,9 +58,9 @@ void RunStartup(HINSTANCE /*module*/, ModuleObjects& objects) {
 
   // A translator's aids: the dictionary is reloaded when its file changes, and untranslated
   // strings are captured when the capture file exists.
-  std::snprintf(path, sizeof path, "%s\\QX_Dat.d12", objects.moduleFolder);
+  std::snprintf(path, sizeof path, "%s\\%s", objects.moduleFolder, game::kDictionaryFile);
   objects.liveDictionary.Watch(path);
-  std::snprintf(path, sizeof path, "%s\\QX_Untranslated.txt", objects.moduleFolder);
+  std::snprintf(path, sizeof path, "%s\\%s", objects.moduleFolder, game::kCaptureFile);
   objects.capture.Start(path);
 
   // The game's own text functions, last: from here on the system is live.

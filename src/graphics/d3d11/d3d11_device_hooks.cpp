@@ -6,6 +6,7 @@
 #include "glyphs/glyph_font.h"
 #include "graphics/d3d11/atlas11.h"
 #include "graphics/d3d11/d3d11_handlers.h"
+#include "graphics/d3d11/d3d11_method_slots.h"
 #include "hooking/pass_through_handler.h"
 #include "graphics/method_hooks.h"
 #include "graphics/module_work.h"
@@ -14,20 +15,20 @@
 namespace {
 
 const MethodHookRow kDeviceMethods[] = {
-    {5, 4, CreateTexture2DHandler},           //
-    {7, 4, CreateShaderResourceViewHandler},  //
-    {15, 5, PassThroughHandler},              // CreatePixelShader
-    {2, 1, DeviceReleaseHandler},             // IUnknown::Release
+    {Device11Slots::CreateTexture2D, CreateTexture2DHandler},
+    {Device11Slots::CreateShaderResourceView, CreateShaderResourceViewHandler},
+    {Device11Slots::CreatePixelShader, PassThroughHandler},
+    {Device11Slots::Release, DeviceReleaseHandler},
 };
 
 const MethodHookRow kContextMethods[] = {
-    {14, 6, MapHandler},
-    {15, 3, UnmapHandler},
-    {46, 9, CopySubresourceRegionHandler},
-    {47, 3, CopyResourceHandler},
-    {48, 7, UpdateSubresourceHandler},
-    {8, 4, PSSetShaderResourcesHandler},
-    {9, 4, PassThroughHandler},  // PSSetShader
+    {Context11Slots::Map, MapHandler},
+    {Context11Slots::Unmap, UnmapHandler},
+    {Context11Slots::CopySubresourceRegion, CopySubresourceRegionHandler},
+    {Context11Slots::CopyResource, CopyResourceHandler},
+    {Context11Slots::UpdateSubresource, UpdateSubresourceHandler},
+    {Context11Slots::PSSetShaderResources, PSSetShaderResourcesHandler},
+    {Context11Slots::PSSetShader, PassThroughHandler},
 };
 
 // The parameters both creation functions share, before and after the swap chain's two.

@@ -3,6 +3,7 @@
 #include "glyphs/glyph_font.h"
 #include "graphics/d3d9/atlas9.h"
 #include "graphics/d3d9/d3d9_handlers.h"
+#include "graphics/d3d9/d3d9_method_slots.h"
 #include "hooking/pass_through_handler.h"
 #include "graphics/method_hooks.h"
 #include "graphics/private_data.h"
@@ -11,30 +12,30 @@
 namespace {
 
 const MethodHookRow kDirect3D9Methods[] = {
-    {16, 7, CreateDeviceHandler},
+    {Direct3D9Slots::CreateDevice, CreateDeviceHandler},
 };
 
 const MethodHookRow kDirect3D9ExMethods[] = {
-    {16, 7, PassThroughHandler},
-    {20, 8, CreateDeviceExHandler},
+    {Direct3D9ExSlots::CreateDevice, PassThroughHandler},
+    {Direct3D9ExSlots::CreateDeviceEx, CreateDeviceExHandler},
 };
 
 const MethodHookRow kPlainDeviceMethods[] = {
-    {16, 2, PassThroughHandler},    // Reset
-    {17, 5, PassThroughHandler},    // Present
-    {23, 9, CreateTextureHandler},  //
-    {30, 5, UpdateSurfaceHandler},  //
-    {31, 3, UpdateTextureHandler},  //
-    {41, 1, BeginSceneHandler},     //
-    {106, 3, PassThroughHandler},   // CreatePixelShader
-    {65, 3, SetTextureHandler},     //
+    {Device9Slots::Reset, PassThroughHandler},
+    {Device9Slots::Present, PassThroughHandler},
+    {Device9Slots::CreateTexture, CreateTextureHandler},
+    {Device9Slots::UpdateSurface, UpdateSurfaceHandler},
+    {Device9Slots::UpdateTexture, UpdateTextureHandler},
+    {Device9Slots::BeginScene, BeginSceneHandler},
+    {Device9Slots::CreatePixelShader, PassThroughHandler},
+    {Device9Slots::SetTexture, SetTextureHandler},
 };
 
 const MethodHookRow kExDeviceMethods[] = {
-    {17, 5, PassThroughHandler},  // Present
-    {23, 9, CreateTextureHandler},
-    {41, 1, BeginSceneExHandler},
-    {65, 3, SetTextureHandler},
+    {Device9Slots::Present, PassThroughHandler},
+    {Device9Slots::CreateTexture, CreateTextureHandler},
+    {Device9Slots::BeginScene, BeginSceneExHandler},
+    {Device9Slots::SetTexture, SetTextureHandler},
 };
 
 struct Create9ExArgs {

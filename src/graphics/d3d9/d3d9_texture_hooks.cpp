@@ -7,6 +7,7 @@
 #include "glyphs/glyph_font.h"
 #include "graphics/d3d9/atlas9.h"
 #include "graphics/d3d9/d3d9_handlers.h"
+#include "graphics/d3d9/d3d9_method_slots.h"
 #include "graphics/method_hooks.h"
 #include "graphics/module_work.h"
 #include "graphics/private_data.h"
@@ -24,14 +25,14 @@ constexpr PrivateDataTag<UINT> kSurfaceLevelTag{
     {0xBB557B17, 0xC333, 0x4D35, {0xA2, 0xBD, 0x23, 0xDA, 0x23, 0x07, 0x00, 0xB0}}};
 
 const MethodHookRow kTextureMethods[] = {
-    {18, 3, GetSurfaceLevelHandler},
-    {19, 5, TextureLockRectHandler},
-    {20, 2, TextureUnlockRectHandler},
+    {Texture9Slots::GetSurfaceLevel, GetSurfaceLevelHandler},
+    {Texture9Slots::LockRect, TextureLockRectHandler},
+    {Texture9Slots::UnlockRect, TextureUnlockRectHandler},
 };
 
 const MethodHookRow kSurfaceMethods[] = {
-    {13, 4, SurfaceLockRectHandler},
-    {14, 1, SurfaceUnlockRectHandler},
+    {Surface9Slots::LockRect, SurfaceLockRectHandler},
+    {Surface9Slots::UnlockRect, SurfaceUnlockRectHandler},
 };
 
 struct CreateTextureArgs {

@@ -1,21 +1,29 @@
 // wglGetProcAddress hands out the extension functions the module follows; the context functions
 // tell it which contexts share their textures and when a context's names are gone.
+#include <windows.h>
+#include <GL/gl.h>
+#include <GL/glext.h>
+#include <GL/wglext.h>
+
 #include "graphics/graphics_context.h"
 #include "graphics/method_hooks.h"
 #include "graphics/opengl/direct3d_on_opengl.h"
 #include "graphics/opengl/gl_atlas.h"
 #include "graphics/opengl/gl_context.h"
 #include "graphics/opengl/gl_handlers.h"
+#include "hooking/stack_arguments.h"
 
 namespace {
 
 // The core and ARB image uploads behave alike and share one handler, so a driver that hands out
 // one address for both names gets one detour.
 const OpenGlHookRow kExtensions[] = {
-    {"glCompressedTexImage2D", 8, CompressedTexImage2DHandler},
-    {"glCompressedTexImage2DARB", 8, CompressedTexImage2DHandler},
-    {"glCompressedTexSubImage2DARB", 9, CompressedTexSubImage2DARBHandler},
-    {"wglCreateContextAttribsARB", 3, WglCreateContextAttribsARBHandler},
+    {"glCompressedTexImage2D", kStackArgumentsOf<PFNGLCOMPRESSEDTEXIMAGE2DPROC>, CompressedTexImage2DHandler},
+    {"glCompressedTexImage2DARB", kStackArgumentsOf<PFNGLCOMPRESSEDTEXIMAGE2DARBPROC>, CompressedTexImage2DHandler},
+    {"glCompressedTexSubImage2DARB", kStackArgumentsOf<PFNGLCOMPRESSEDTEXSUBIMAGE2DARBPROC>,
+     CompressedTexSubImage2DARBHandler},
+    {"wglCreateContextAttribsARB", kStackArgumentsOf<PFNWGLCREATECONTEXTATTRIBSARBPROC>,
+     WglCreateContextAttribsARBHandler},
 };
 
 // Letter case is ignored for ASCII only: a locale-aware comparison would not match "I" and "i"

@@ -24,7 +24,7 @@
 // hands out.
 struct OpenGlHookRow {
   const char* name;
-  uint32_t argCount;  // stdcall: every parameter, removed by the callee
+  uint32_t argCount;  // stdcall: every parameter, removed by the callee (from the function's declaration)
   HookHandler handler;
 };
 
