@@ -117,35 +117,20 @@ bool LiveDictionary::Load(const char* path) noexcept {
 // ---- the watcher ------------------------------------------------------------------------------
 
 bool LiveDictionary::Watch() noexcept {
-  if (path_[0] == '\0' || stop_ != nullptr) return false;
-  stop_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-  if (stop_ == nullptr) return false;
-  thread_ = CreateThread(nullptr, 64 * 1024, &ThreadMain, this, STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
-  return thread_ != nullptr;
+  if (path_[0] == '\0') return false;
+  return watcher_.Start([](void* self) { static_cast<LiveDictionary*>(self)->Run(); }, this);
 }
 
-void LiveDictionary::Stop() noexcept {
-  if (stop_ != nullptr) SetEvent(stop_);
-}
+void LiveDictionary::Stop() noexcept { watcher_.Stop(); }
 
 LiveDictionary::~LiveDictionary() {
-  Stop();
-  if (thread_ != nullptr) {
-    WaitForSingleObject(thread_, INFINITE);
-    CloseHandle(thread_);
-  }
-  if (stop_ != nullptr) CloseHandle(stop_);
+  watcher_.Join();  // the thread must end before the dictionaries go
   for (Slot& slot : slots_) delete slot.dictionary.load();
-}
-
-DWORD WINAPI LiveDictionary::ThreadMain(void* self) {
-  static_cast<LiveDictionary*>(self)->Run();
-  return 0;
 }
 
 void LiveDictionary::Run() noexcept {
   FileState previous = done_;
-  while (WaitForSingleObject(stop_, kLookInterval) == WAIT_TIMEOUT) {
+  while (watcher_.Sleep(kLookInterval)) {
     FreeUnread();
     const FileState now = StateOf(path_);
     // A deleted file leaves the dictionary in use; so does one still being written (it must look
@@ -184,7 +169,7 @@ void LiveDictionary::TryReload(const FileState& seen) noexcept {
   }
   // Every slot still read by a fetch: the watcher waits for one to let go (the game never does).
   while (!Publish(fresh.get())) {
-    if (WaitForSingleObject(stop_, kLookInterval) != WAIT_TIMEOUT) return;
+    if (!watcher_.Sleep(kLookInterval)) return;
     FreeUnread();
   }
   fresh.release();

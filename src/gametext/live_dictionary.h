@@ -20,6 +20,8 @@
 #include <atomic>
 #include <cstdint>
 
+#include "base/worker_thread.h"
+
 class QXCStringDict;
 
 class LiveDictionary {
@@ -31,8 +33,8 @@ class LiveDictionary {
   static constexpr uint32_t kSlots = 4;
 
   LiveDictionary() = default;
-  // Ends the watcher, waits for it and frees every dictionary. The module never destroys its
-  // instance (handlers may still run while the process exits); tests do.
+  // Frees every dictionary (after the watcher has ended: see WorkerThread). The module never
+  // destroys its instance (handlers may still run while the process exits); tests do.
   ~LiveDictionary();
   LiveDictionary(const LiveDictionary&) = delete;
   LiveDictionary& operator=(const LiveDictionary&) = delete;
@@ -84,7 +86,6 @@ class LiveDictionary {
   };
 
   static FileState StateOf(const char* path);
-  static DWORD WINAPI ThreadMain(void* self);
   void Run() noexcept;
   // Loads the changed file, unless it cannot be read now (tried again at the next look).
   void TryReload(const FileState& seen) noexcept;
@@ -95,11 +96,10 @@ class LiveDictionary {
   std::atomic<uint32_t> current_{kNoSlot};
   char path_[MAX_PATH] = {};
   // The watcher's own state.
-  HANDLE stop_ = nullptr;
-  HANDLE thread_ = nullptr;
   FileState done_;           // the version in use, or the last one that did not parse
   uint64_t doneHash_ = 0;
   bool doneHashKnown_ = false;
   std::atomic<uint32_t> reloads_{0};
   std::atomic<uint32_t> freed_{0};
+  WorkerThread watcher_;  // last: ends before the rest goes
 };
