@@ -37,24 +37,12 @@ bool UntranslatedCapture::Start(const char* path) noexcept {
   const DWORD attributes = GetFileAttributesA(path);
   if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) return false;
   lstrcpynA(path_, path, MAX_PATH);
-  stop_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-  if (stop_ == nullptr) return false;
   active_.store(true, std::memory_order_release);  // before the writer looks at it
-  thread_ = CreateThread(nullptr, 64 * 1024, &ThreadMain, this, STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
-  if (thread_ == nullptr) {
+  if (!writer_.Start([](void* self) { static_cast<UntranslatedCapture*>(self)->Run(); }, this)) {
     active_.store(false, std::memory_order_release);
     return false;
   }
   return true;
-}
-
-UntranslatedCapture::~UntranslatedCapture() {
-  if (stop_ != nullptr) SetEvent(stop_);
-  if (thread_ != nullptr) {
-    WaitForSingleObject(thread_, INFINITE);
-    CloseHandle(thread_);
-  }
-  if (stop_ != nullptr) CloseHandle(stop_);
 }
 
 // A lock-free set of the numbers offered in this run. A full table reports every new number as
@@ -164,8 +152,6 @@ void UntranslatedCapture::FlushHeld() noexcept {
   }
 }
 
-DWORD WINAPI UntranslatedCapture::ThreadMain(void* self) {
-  auto* capture = static_cast<UntranslatedCapture*>(self);
-  while (capture->Active() && WaitForSingleObject(capture->stop_, kFlushInterval) == WAIT_TIMEOUT) capture->Flush();
-  return 0;
+void UntranslatedCapture::Run() noexcept {
+  while (Active() && writer_.Sleep(kFlushInterval)) Flush();
 }

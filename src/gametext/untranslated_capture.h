@@ -20,6 +20,8 @@
 #include <cstdint>
 #include <string>
 
+#include "base/worker_thread.h"
+
 class UntranslatedCapture {
  public:
   static constexpr size_t kQueueBytes = 1 << 20;  // text waiting for the writer, at most
@@ -27,9 +29,6 @@ class UntranslatedCapture {
   static constexpr DWORD kFlushInterval = 1000;   // milliseconds
 
   UntranslatedCapture() = default;
-  // Ends the writer and waits for it. The module never destroys its instance (the process may be
-  // exiting under the loader lock); tests do.
-  ~UntranslatedCapture();
   UntranslatedCapture(const UntranslatedCapture&) = delete;
   UntranslatedCapture& operator=(const UntranslatedCapture&) = delete;
 
@@ -48,21 +47,20 @@ class UntranslatedCapture {
   uint32_t Dropped() const noexcept { return dropped_.load(); }
 
  private:
-  static DWORD WINAPI ThreadMain(void* self);
+  void Run() noexcept;
   bool MarkSeen(uint32_t number) noexcept;
   int64_t Append(const std::string& text, bool* deleted) noexcept;
   void FlushHeld() noexcept;  // with flushLock_ held
 
   std::atomic<bool> active_{false};
   char path_[MAX_PATH] = {};
-  HANDLE stop_ = nullptr;
-  HANDLE thread_ = nullptr;
   SRWLOCK flushLock_ = SRWLOCK_INIT;  // one flush at a time, so lines reach the file in order
   SRWLOCK lock_ = SRWLOCK_INIT;  // guards queue_ only; never held around the disk
   std::string queue_;
   std::atomic<uint32_t> dropped_{0};
   uint32_t droppedWritten_ = 0;  // the writer's: the count the file was last told
   std::atomic<uint32_t> seen_[kSeenSlots] = {};  // number + 1, open addressing; 0 is empty
+  WorkerThread writer_;  // last: ends before the rest goes (see WorkerThread)
 };
 
 // The line for one string, without its line end: "ID=%08Xh", a tab, the escaped UTF-8 text.

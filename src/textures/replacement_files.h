@@ -20,6 +20,8 @@
 #include <memory>
 #include <vector>
 
+#include "base/worker_thread.h"
+
 class ReplacementFiles {
  public:
   static constexpr size_t kCacheBytes = size_t{32} << 20;  // texels kept in memory, at most
@@ -28,8 +30,8 @@ class ReplacementFiles {
   static constexpr ULONGLONG kSettleTime = 2000;  // milliseconds
 
   ReplacementFiles() = default;
-  // Waits for the watcher to end. The module never destroys its instance (the process may be
-  // exiting under the loader lock); tests do.
+  // The module never destroys its instance (the process may be exiting under the loader lock);
+  // tests do, and the watcher ends first (see WorkerThread).
   ~ReplacementFiles();
   ReplacementFiles(const ReplacementFiles&) = delete;
   ReplacementFiles& operator=(const ReplacementFiles&) = delete;
@@ -56,7 +58,6 @@ class ReplacementFiles {
     std::shared_ptr<const std::vector<uint8_t>> texels;  // the bytes from offset 128 on, once read
   };
 
-  static DWORD WINAPI ThreadMain(void* self);
   void Watch() noexcept;
   void List() noexcept;
   bool Fits(size_t pathCapacity) const noexcept;
@@ -68,12 +69,11 @@ class ReplacementFiles {
   char folder_[MAX_PATH] = {};
   size_t folderLength_ = 0;
   std::atomic<bool> listed_{false};  // false: no listing to trust, ask the disk
-  HANDLE stop_ = nullptr;
-  HANDLE thread_ = nullptr;
   HANDLE change_ = INVALID_HANDLE_VALUE;  // the folder's change notification, or none
   mutable SRWLOCK lock_ = SRWLOCK_INIT;  // guards files_ and cachedBytes_; never held around the disk
   std::vector<Listed> files_;            // sorted by key
   std::atomic<size_t> count_{0};         // files_.size(), for a lock-free "no files at all"
   size_t cachedBytes_ = 0;
   std::atomic<uint32_t> listings_{0};
+  WorkerThread watcher_;  // last: ends before the rest goes
 };

@@ -52,18 +52,15 @@ int64_t ReadTexels(const char* path, void* out, uint64_t count) {
 }  // namespace
 
 bool ReplacementFiles::Start(const char* folder) noexcept {
-  if (folder == nullptr || stop_ != nullptr) return false;
+  if (folder == nullptr || watcher_.Started()) return false;
   lstrcpynA(folder_, folder, MAX_PATH);
   folderLength_ = std::strlen(folder_);
-  stop_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-  if (stop_ == nullptr) return false;
   // Armed before the first listing, so that no change between the two goes unseen. Where the
   // folder cannot be watched, it is listed again every so often instead.
   change_ = FindFirstChangeNotificationA(
       folder_, FALSE, FILE_NOTIFY_CHANGE_FILE_NAME | FILE_NOTIFY_CHANGE_SIZE | FILE_NOTIFY_CHANGE_LAST_WRITE);
   List();
-  thread_ = CreateThread(nullptr, 64 * 1024, &ThreadMain, this, STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
-  if (thread_ == nullptr) {
+  if (!watcher_.Start([](void* self) { static_cast<ReplacementFiles*>(self)->Watch(); }, this)) {
     // A listing nobody refreshes would miss the files added later: ask the disk instead.
     listed_.store(false, std::memory_order_release);
     return false;
@@ -71,30 +68,18 @@ bool ReplacementFiles::Start(const char* folder) noexcept {
   return true;
 }
 
-void ReplacementFiles::Stop() noexcept {
-  if (stop_ != nullptr) SetEvent(stop_);
-}
+void ReplacementFiles::Stop() noexcept { watcher_.Stop(); }
 
 ReplacementFiles::~ReplacementFiles() {
-  Stop();
-  if (thread_ != nullptr) {
-    WaitForSingleObject(thread_, INFINITE);
-    CloseHandle(thread_);
-  }
+  watcher_.Join();
   if (change_ != INVALID_HANDLE_VALUE) FindCloseChangeNotification(change_);
-  if (stop_ != nullptr) CloseHandle(stop_);
-}
-
-DWORD WINAPI ReplacementFiles::ThreadMain(void* self) {
-  static_cast<ReplacementFiles*>(self)->Watch();
-  return 0;
 }
 
 void ReplacementFiles::Watch() noexcept {
-  const HANDLE events[2] = {stop_, change_};
+  const HANDLE events[2] = {watcher_.StopEvent(), change_};
   while (change_ != INVALID_HANDLE_VALUE &&
          WaitForMultipleObjects(2, events, FALSE, INFINITE) == WAIT_OBJECT_0 + 1) {
-    if (WaitForSingleObject(stop_, kCoalesceTime) != WAIT_TIMEOUT) return;
+    if (!watcher_.Sleep(kCoalesceTime)) return;
     // Armed again before the listing: a change made while it runs wakes the next one.
     if (!FindNextChangeNotification(change_)) break;
     List();
@@ -103,7 +88,7 @@ void ReplacementFiles::Watch() noexcept {
     FindCloseChangeNotification(change_);
     change_ = INVALID_HANDLE_VALUE;
   }
-  while (WaitForSingleObject(stop_, kPollInterval) == WAIT_TIMEOUT) List();
+  while (watcher_.Sleep(kPollInterval)) List();
 }
 
 void ReplacementFiles::List() noexcept {
