@@ -11,7 +11,6 @@
 #include "bench/win/full_data_set.h"
 #include "fixtures/end_to_end/fixture_data.h"
 #include "fixtures/game/game_calls.h"
-#include "gametext/game_text_handlers.h"
 #include "startup/module_objects.h"
 
 extern "C" BOOL WINAPI DllMain(HINSTANCE module, DWORD reason, LPVOID reserved);
@@ -38,22 +37,23 @@ int main() {
   std::string folder = self;
   folder = folder.substr(0, folder.rfind('\\'));
   const std::string capturePath = folder + "\\QX_Untranslated.txt";
-  std::ofstream(capturePath, std::ios::trunc).close();
+  DeleteFileA(capturePath.c_str());
   WriteFixtureDictionary(folder);
+  // Without the capture file the module starts without the capture: the fetches of its hooks
+  // cost what they cost with the capture off.
   DllMain(GetModuleHandleA(nullptr), DLL_PROCESS_ATTACH, nullptr);
+  const double off = MicrosecondsPerFetch(2);
+  const double translated = MicrosecondsPerFetch(1);
+  // The same hooks once the capture runs.
+  std::ofstream(capturePath, std::ios::trunc).close();
   ModuleObjects& objects = Module();
-  if (!objects.capture.Active()) {
+  if (!objects.capture.Start(capturePath.c_str())) {
     std::printf("capture did not start\n");
     return 1;
   }
   std::u16string text;
   GameFetchString(2, &text);  // captured once; every later fetch of 2 only consults the seen set
   const double on = MicrosecondsPerFetch(2);
-  // The same hooks with the capture left out of the handlers' context.
-  InstallGameTextHooks(GameTextContext{&objects.liveDictionary, &objects.fonts, &objects.glyphCacheLock, nullptr},
-                       objects.hookRegistry, GetCurrentProcess());
-  const double off = MicrosecondsPerFetch(2);
-  const double translated = MicrosecondsPerFetch(1);
   std::printf("untranslated fetch: capture off %.2f us, capture on %.2f us (%.2fx); a translated fetch %.2f us\n", off,
               on, on / off, translated);
   DeleteFileA(capturePath.c_str());

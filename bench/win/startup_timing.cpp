@@ -96,7 +96,7 @@ int main() {
   same("hook installation", Time([&] {
          for (int i = 0; i < 3; ++i) {
            if (addresses[i] != 0 && HookTarget(objects.hookRegistry, reinterpret_cast<void*>(addresses[i]), kHandlers[i],
-                                               kStackArguments[i]) == HookStatus::kInstalled) {
+                                               kStackArguments[i], &objects.gameText) == HookStatus::kInstalled) {
              ++hooked;
            }
          }

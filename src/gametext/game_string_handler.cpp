@@ -3,12 +3,11 @@
 #include <windows.h>
 
 #include <cwchar>
-#include <optional>
 
 #include "base/game_facts.h"
-#include "gametext/game_text_state.h"
+#include "gametext/game_text.h"
+#include "gametext/game_text_handlers.h"
 #include "gametext/live_dictionary.h"
-#include "gametext/untranslated_capture.h"
 #include "hooking/run_handler.h"
 #include "text/string_dict.h"
 
@@ -19,25 +18,21 @@ struct GameTextObject {
 }  // namespace
 
 void __stdcall GameStringHandler(HookRecord* record, RegisterContext* context) {
-  RunHandler(record, context, [&](auto callOriginal) {
+  RunHandlerOf<GameText>(record, context, [&](GameText& game, auto callOriginal) {
     // No object: nothing to translate.
     if (context->ecx == 0) return;
 
     // The dictionary entry of this string number ("ID=%08Xh"), if any. The dictionary stays alive
     // while this fetch holds it, however long the game's own fetch takes.
-    const GameTextContext& game = GameText();
-    std::optional<LiveDictionary::Reader> reader;
-    if (game.dictionary != nullptr) reader.emplace(*game.dictionary);
-    const QXCStringDict* dictionary = reader ? reader->Dictionary() : nullptr;
+    const LiveDictionary::Reader reader(game.Dictionary());
+    const QXCStringDict* dictionary = reader.Dictionary();
     const StringEntry* entry = dictionary != nullptr ? dictionary->FindStringNumber(context->args[0]) : nullptr;
     if (entry == nullptr) {
       // No translation: the game's own text, which a translator may want to capture.
       const uint32_t number = context->args[0];
       const uint32_t result = callOriginal();
       auto* text = reinterpret_cast<GameTextObject*>(context->args[1]);
-      if (game.capture != nullptr && (result & 0xFF) == 1 && text != nullptr && text->buffer != nullptr) {
-        game.capture->Offer(number, text->buffer);
-      }
+      if ((result & 0xFF) == 1 && text != nullptr && text->buffer != nullptr) game.OfferUntranslated(number, text->buffer);
       return;
     }
 

@@ -5,8 +5,9 @@
 
 #include <cstring>
 
-#include "gametext/game_text_state.h"
-#include "glyphs/glyph_cache_lock.h"
+#include "gametext/game_text.h"
+#include "gametext/game_text_handlers.h"
+#include "glyphs/glyph_cache.h"
 #include "glyphs/glyph_code.h"
 #include "hooking/run_handler.h"
 
@@ -25,12 +26,6 @@ bool IsPrintableAscii(uint32_t c) { return HasAsciiPrivateGlyph(c) && c != 0x40;
 uint16_t GbkGlyphCode(wchar_t c) {
   const uint16_t code = Cp936GlyphCode(c);
   return IsGbkDoubleByte(LeadByteOf(code), TrailByteOf(code)) ? code : 0;
-}
-
-bool TryLookupCell(uint32_t code, GlyphCoords* cell) {
-  const GameTextContext& text = GameText();
-  return text.fonts != nullptr && text.glyphLock != nullptr &&
-         TryLookupGlyph(*text.glyphLock, text.fonts->First(), code, cell);
 }
 
 struct GameGlyphRecord {
@@ -62,18 +57,18 @@ void __stdcall GlyphWidthHandler(HookRecord* record, RegisterContext* context) {
 }
 
 void __stdcall GlyphTexCoordHandler(HookRecord* record, RegisterContext* context) {
-  RunHandler(record, context, [&](auto callOriginal) {
+  RunHandlerOf<GameText>(record, context, [&](GameText& text, auto callOriginal) {
     const wchar_t c = static_cast<wchar_t>(context->args[0] & 0xFFFF);
     uint16_t gbk = 0;
     GlyphCoords cell;
     if (IsPrintableAscii(c)) {
       context->args[0] = kAsciiTexCoordSubstitute;
       const uint32_t glyph = callOriginal();
-      if (TryLookupCell(AsciiPrivateGlyphCode(c), &cell) && glyph != 0) PointAtCell(glyph, cell, kAsciiWidthFactor);
+      if (text.TryLookupCell(AsciiPrivateGlyphCode(c), &cell) && glyph != 0) PointAtCell(glyph, cell, kAsciiWidthFactor);
     } else if ((gbk = GbkGlyphCode(c)) != 0) {
       context->args[0] = kGbkTexCoordSubstitute;
       const uint32_t glyph = callOriginal();
-      if (TryLookupCell(gbk, &cell) && glyph != 0) PointAtCell(glyph, cell, 0.0f);
+      if (text.TryLookupCell(gbk, &cell) && glyph != 0) PointAtCell(glyph, cell, 0.0f);
     } else {
       callOriginal();
     }

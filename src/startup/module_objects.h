@@ -5,6 +5,7 @@
 #pragma once
 #include <windows.h>
 
+#include "gametext/game_text.h"
 #include "gametext/live_dictionary.h"
 #include "gametext/untranslated_capture.h"
 #include "glyphs/font_texture_keys.h"
@@ -30,6 +31,7 @@ struct ModuleObjects {
   TextureDump textureDump;
   // The folder of the module's own file, 8-bit, without a trailing backslash.
   char moduleFolder[MAX_PATH] = {};
+  GameText gameText{liveDictionary, fonts, glyphCacheLock, capture};
 };
 
 ModuleObjects& Module();

@@ -5,7 +5,6 @@
 #include <cstdio>
 
 #include "base/game_facts.h"
-#include "gametext/game_text_handlers.h"
 #include "graphics/graphics_bootstrap.h"
 #include "startup/startup.h"
 
@@ -68,7 +67,5 @@ void RunStartup(HINSTANCE /*module*/, ModuleObjects& objects) {
   objects.capture.Start(path);
 
   // The game's own text functions, last: from here on the system is live.
-  InstallGameTextHooks(GameTextContext{&objects.liveDictionary, &objects.fonts, &objects.glyphCacheLock,
-                                       objects.capture.Active() ? &objects.capture : nullptr},
-                       objects.hookRegistry, GetCurrentProcess());
+  objects.gameText.Install(objects.hookRegistry, GetCurrentProcess());
 }

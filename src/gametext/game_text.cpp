@@ -1,7 +1,10 @@
 // The game's three text functions have no exported names: they are found by their first bytes.
+#include "gametext/game_text.h"
+
 #include "base/game_facts.h"
 #include "gametext/game_text_handlers.h"
-#include "gametext/game_text_state.h"
+#include "gametext/untranslated_capture.h"
+#include "glyphs/glyph_cache_lock.h"
 #include "hooking/hook_table.h"
 #include "scanner/signature_scanner.h"
 
@@ -19,15 +22,9 @@ const GameHookRow kGameHooks[] = {
     {game::kGlyphTexCoordSignature, GlyphTexCoordHandler, 2},
 };
 
-GameTextContext g_context{};
-
 }  // namespace
 
-const GameTextContext& GameText() { return g_context; }
-
-void InstallGameTextHooks(const GameTextContext& context, HookRegistry& registry, HANDLE process) {
-  // Set before the first hook can fire on a game thread.
-  g_context = context;
+void GameText::Install(HookRegistry& registry, HANDLE process) noexcept {
   // One walk of the game's memory finds all three functions, each where a search of its own would.
   constexpr size_t kRows = sizeof(kGameHooks) / sizeof(kGameHooks[0]);
   const char* signatures[kRows];
@@ -38,7 +35,16 @@ void InstallGameTextHooks(const GameTextContext& context, HookRegistry& registry
   } catch (...) {
     // Out of memory for the walk: nothing found, no function hooked; the game runs untranslated.
   }
-  InstallHookRows(registry, kGameHooks, [&addresses](const GameHookRow& row) -> void* {
-    return reinterpret_cast<void*>(addresses[&row - kGameHooks]);
-  });
+  InstallHookRows(
+      registry, kGameHooks,
+      [&addresses](const GameHookRow& row) -> void* { return reinterpret_cast<void*>(addresses[&row - kGameHooks]); },
+      this);
+}
+
+void GameText::OfferUntranslated(uint32_t number, const wchar_t* text) noexcept {
+  if (capture_.Active()) capture_.Offer(number, text);
+}
+
+bool GameText::TryLookupCell(uint32_t code, GlyphCoords* cell) const noexcept {
+  return TryLookupGlyph(glyphLock_, fonts_.First(), code, cell);
 }
