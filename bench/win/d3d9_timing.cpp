@@ -18,7 +18,6 @@
 #include "fixtures/game/render_d3d9.h"
 #include "glyphs/glyph_cache_lock.h"
 #include "glyphs/glyph_sheet_builder.h"
-#include "graphics/d3d9/atlas9.h"
 #include "graphics/d3d9/d3d9_handlers.h"
 #include "graphics/method_hooks.h"
 #include "startup/module_objects.h"
@@ -82,8 +81,9 @@ int main() {
   // The atlas of a 9Ex device, created as a recognised font texture would have it created.
   IDirect3DTexture9* game = nullptr;
   device->CreateTexture(64, 64, 1, D3DUSAGE_DYNAMIC, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &game, nullptr);
-  font->textureFormat = 21;
-  CreateAtlasTexture9(game, font);
+  D3d9Atlases& atlases = Module().d3d9.Atlases();
+  atlases.NoteLayout(font, AtlasLayout::kFourBytes);
+  atlases.CreateAtlasTexture(game, font);
   device->BeginScene();  // the first upload: every row (a new texture is owed its zeros too)
   device->EndScene();
   const double withAtlas = CommittedPrivateMiB();
@@ -130,8 +130,8 @@ int main() {
         device->BeginScene();
         device->EndScene();
         ours.push_back(NowMilliseconds() - start);
-        oursBytes = std::max(oursBytes, LastAtlasUpload9().bytes);
-        calls = std::max(calls, LastAtlasUpload9().calls);
+        oursBytes = std::max(oursBytes, atlases.LastUpload().bytes);
+        calls = std::max(calls, atlases.LastUpload().calls);
         if (frame < 3) {  // the whole-atlas copy costs the same every frame
           const double fullStart = NowMilliseconds();
           FullAtlasCopy(device, atlas, font->atlas);

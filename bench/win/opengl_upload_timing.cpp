@@ -105,10 +105,8 @@ int main() {
   DeleteFileA((folder + "\\QX_Dat.d02").c_str());
   if (objects.fonts.First() == nullptr) return 1;
   objects.fontTextureKeys.Insert(kFontKey, objects.fonts.First());
-  GraphicsContext graphics{&objects.hookRegistry, &objects.fonts, &objects.glyphCacheLock,
-                           &objects.fontTextureKeys, &objects.textureHasher, {}, nullptr};
-  std::snprintf(graphics.moduleFolder, sizeof graphics.moduleFolder, "%s", folder.c_str());
-  RunGraphicsBootstrap(graphics);
+  std::snprintf(objects.moduleFolder, sizeof objects.moduleFolder, "%s", folder.c_str());
+  RunGraphicsBootstrap(objects.hookRegistry, objects.d3d9, objects.d3d11, objects.openGl);
 
   GameRendererGl renderer;
   if (!renderer.Create()) {

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "base/game_facts.h"
 #include "bench/win/full_data_set.h"
 #include "fixtures/game/game_functions.h"
 #include "gametext/game_text_handlers.h"
@@ -21,6 +22,7 @@
 #include "graphics/graphics_bootstrap.h"
 #include "hooking/hook_table.h"
 #include "scanner/signature_scanner.h"
+#include "startup/module_objects.h"
 #include "startup/startup.h"
 #include "support/glyph_cache_state.h"
 #include "support/preload_one_by_one.h"
@@ -34,11 +36,8 @@ double Time(Step step) {
   return NowMilliseconds() - from;
 }
 
-const char* const kSignatures[] = {
-    "55 8B EC 33 D2 83 EC 30 39 51 04 75 08 32 C0 8B",
-    "55 8B EC 8B 45 08 85 C0 75 09 B8 FF FF 00 00 5D",
-    "55 8B EC 8B 41 10 53 56 57 33 FF 85 C0 75 04 33",
-};
+const char* const kSignatures[] = {game::kStringFetchSignature, game::kGlyphWidthSignature,
+                                   game::kGlyphTexCoordSignature};
 const HookHandler kHandlers[] = {GameStringHandler, GlyphWidthHandler, GlyphTexCoordHandler};
 const uint32_t kStackArguments[] = {2, 3, 2};
 
@@ -59,9 +58,7 @@ int main() {
               (reinterpret_cast<uintptr_t>(GameFunctionAddress(GameFunction::kFetchString)) - base) / 1048576.0);
 
   ModuleObjects& objects = Module();
-  GraphicsContext graphics{&objects.hookRegistry, &objects.fonts, &objects.glyphCacheLock,
-                           &objects.fontTextureKeys, &objects.textureHasher, {}, nullptr};
-  std::snprintf(graphics.moduleFolder, sizeof graphics.moduleFolder, "%s", folder.c_str());
+  std::snprintf(objects.moduleFolder, sizeof objects.moduleFolder, "%s", folder.c_str());
   std::vector<Step> steps;
   const auto same = [&steps](const char* name, double ms) { steps.push_back({name, ms, ms}); };
 
@@ -70,9 +67,10 @@ int main() {
   same("font", Time([&] { objects.fonts.Add(LoadGlyphFont((folder + "\\QX_Dat.d02").c_str())); }));
   GlyphFont* font = objects.fonts.First();
   same("font keys", Time([&] {
-         for (uint32_t key : {0xD066DF1Du, 0x71EA04FBu}) objects.fontTextureKeys.Insert(key, font);
+         for (uint32_t key : game::kFontTextureKeys) objects.fontTextureKeys.Insert(key, font);
        }));
-  same("graphics bootstrap", Time([&] { RunGraphicsBootstrap(graphics); }));
+  same("graphics bootstrap",
+       Time([&] { RunGraphicsBootstrap(objects.hookRegistry, objects.d3d9, objects.d3d11, objects.openGl); }));
 
   // Ours first, on the fresh cache; the one-by-one form then starts from a reset one.
   const double preload = Time([&] { PreloadDictionaryGlyphs(dictionary, objects.fonts, objects.glyphCacheLock); });

@@ -22,17 +22,8 @@ struct GlyphFont {
   const GlyphSheet sheet;
   GlyphCache cache;  // guarded by the glyph cache lock
   CpuAtlas atlas;
-  // Pixel format code of the game font texture most recently recognised for this font: 0 at first;
-  // 50 or 61 mean one byte per pixel, anything else four. Written by the graphics handlers at
-  // recognition and read on other threads without the lock.
-  std::atomic<uint32_t> textureFormat{0};
   GlyphFont* next = nullptr;  // in its FontList
 };
-
-// The bytes per pixel of atlases that follow a font texture of this format.
-constexpr uint32_t AtlasBytesPerPixel(uint32_t textureFormat) {
-  return textureFormat == 50 || textureFormat == 61 ? 1 : 4;
-}
 
 // The loaded fonts, newest first. The module loads one; lookups that name no font use the first.
 class FontList {

@@ -1,12 +1,14 @@
 // The graphics side's start: the detours of the graphics runtimes' creation entry points and of
-// four OpenGL functions. Everything else the graphics side hooks is reached later from the objects
-// those entry points hand out.
+// OPENGL32.dll's own functions, each through its API's backend. Everything else the graphics side
+// hooks is reached later from the objects those entry points hand out.
 #pragma once
-#include <windows.h>
+#include "graphics/graphics_backend.h"
 
-#include "graphics/graphics_context.h"
-#include "hooking/pass_through_handler.h"
+class HookRegistry;
 
-// Keeps the context for the handlers, loads the Direct3D runtimes and installs the entry-point
-// hooks. Each row is independent: a missing library or entry point leaves that one unhooked.
-void RunGraphicsBootstrap(const GraphicsContext& context);
+// Asks each backend to hook its entry points, Direct3D first: the Direct3D runtimes' libraries
+// are loaded by then, so the OpenGL backend can tell a Direct3D runtime built on OpenGL from the
+// game. Direct3D 10 and 10.1 have no backend: their entry points are detoured but only passed
+// through. Each row is independent: a missing library or entry point leaves that one unhooked.
+void RunGraphicsBootstrap(HookRegistry& hooks, GraphicsBackend& d3d9, GraphicsBackend& d3d11,
+                          GraphicsBackend& openGl);

@@ -6,7 +6,6 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "graphics/graphics_context.h"
 #include "graphics/method_slot.h"
 #include "hooking/hook_table.h"
 
@@ -25,12 +24,11 @@ inline void* MethodAt(const void* object, uint32_t slot) {
 }
 inline void* MethodAt(const void* object, MethodSlot method) { return MethodAt(object, method.slot); }
 
-// Hooks every row's method of `object` (null: nothing), in the rows' order.
+// Hooks every row's method of `object` (null: nothing) for `owner`, in the rows' order.
 template <size_t N>
-void HookMethods(const void* object, const MethodHookRow (&rows)[N]) noexcept {
-  HookRegistry* hooks = Graphics().hooks;
-  if (object == nullptr || hooks == nullptr) return;
-  InstallHookRows(*hooks, rows, [object](const MethodHookRow& row) { return MethodAt(object, row.slot); });
+void HookMethods(HookRegistry& hooks, const void* object, const MethodHookRow (&rows)[N], void* owner) noexcept {
+  if (object == nullptr) return;
+  InstallHookRows(hooks, rows, [object](const MethodHookRow& row) { return MethodAt(object, row.slot); }, owner);
 }
 
 // A handler's stack arguments as the method's own parameters: `Args` is a struct of 32-bit fields

@@ -11,7 +11,12 @@
 #include "glyphs/font_texture_keys.h"
 #include "glyphs/glyph_cache_lock.h"
 #include "glyphs/glyph_font.h"
+#include "graphics/d3d11/d3d11_backend.h"
+#include "graphics/d3d9/d3d9_backend.h"
+#include "graphics/graphics_services.h"
+#include "graphics/opengl/gl_backend.h"
 #include "graphics/texture_dump.h"
+#include "graphics/texture_identity.h"
 #include "hooking/hook_registry.h"
 #include "text/file_io.h"
 #include "text/string_dict.h"
@@ -31,7 +36,15 @@ struct ModuleObjects {
   TextureDump textureDump;
   // The folder of the module's own file, 8-bit, without a trailing backslash.
   char moduleFolder[MAX_PATH] = {};
+
+  // What the hook handlers work for, made from the objects above: each handler reaches its owner
+  // through its hook record.
   GameText gameText{liveDictionary, fonts, glyphCacheLock, capture};
+  TextureIdentity textureIdentity{textureHasher, fontTextureKeys, moduleFolder, &textureDump};
+  GraphicsServices graphics{hookRegistry, fonts, glyphCacheLock, textureIdentity};
+  D3d9Backend d3d9{graphics};
+  D3d11Backend d3d11{graphics};
+  GlBackend openGl{graphics};
 };
 
 ModuleObjects& Module();

@@ -17,16 +17,6 @@ void RegisterFontTextureKeys(ModuleObjects& objects) {
   for (uint32_t key : game::kFontTextureKeys) objects.fontTextureKeys.Insert(key, font);  // a present key keeps its font
 }
 
-GraphicsContext GraphicsContextOf(ModuleObjects& objects) {
-  GraphicsContext context{&objects.hookRegistry, &objects.fonts, &objects.glyphCacheLock,
-                          &objects.fontTextureKeys, &objects.textureHasher, {}, nullptr};
-  lstrcpynA(context.moduleFolder, objects.moduleFolder, MAX_PATH);
-  // A modder's texture dump, when the folder for it exists.
-  char dumpFolder[MAX_PATH + 16];
-  std::snprintf(dumpFolder, sizeof dumpFolder, "%s\\%s", objects.moduleFolder, game::kDumpFolder);
-  if (objects.textureDump.Start(dumpFolder) || objects.textureDump.Active()) context.textureDump = &objects.textureDump;
-  return context;
-}
 
 }  // namespace
 
@@ -49,8 +39,11 @@ void RunStartup(HINSTANCE /*module*/, ModuleObjects& objects) {
   // map without a lock, so it must be complete before the first of them can run.
   RegisterFontTextureKeys(objects);
 
-  // Graphics: the runtimes' entry points.
-  RunGraphicsBootstrap(GraphicsContextOf(objects));
+  // A modder's texture dump, when the folder for it exists; then graphics: the runtimes' entry
+  // points.
+  std::snprintf(path, sizeof path, "%s\\%s", objects.moduleFolder, game::kDumpFolder);
+  objects.textureDump.Start(path);
+  RunGraphicsBootstrap(objects.hookRegistry, objects.d3d9, objects.d3d11, objects.openGl);
 
   // Every character the translations use, cached and queued for the atlas before the game draws.
   {

@@ -46,7 +46,6 @@ TEST(GlyphFontLoad, ValidFileLoadsAndTheListPutsTheNewestFirst) {
   const GlyphFont& font = *first;
   ASSERT_EQ(font.sheet.FileSize(), file.size());
   EXPECT_EQ(std::memcmp(font.sheet.Bytes(), file.data(), file.size()), 0);
-  EXPECT_EQ(font.textureFormat, 0u);
   EXPECT_EQ(font.sheet.CellWidth(), 3u);
   EXPECT_EQ(font.sheet.CellHeight(), 2u);
   EXPECT_EQ(font.cache.FreeCells(), (2048u / 3) * (4096u / 2) - 1);

@@ -1,79 +1,63 @@
 #include "graphics/d3d11/atlas11.h"
 
-#include <windows.h>
-
-#include <atomic>
 #include <memory>
 #include <new>
 
 #include "base/srw_lock.h"
 #include "glyphs/glyph_cache_lock.h"
-#include "graphics/d3d11/d3d11_handlers.h"
-#include "graphics/graphics_context.h"
+#include "glyphs/glyph_font.h"
+#include "graphics/d3d11/d3d11_font_tags.h"
 #include "graphics/module_work.h"
 
 namespace {
 
-// (device, font) pairs that hold atlases at once. A device's entries go when the game lets go of
-// the device, so this bounds only devices alive together.
-constexpr size_t kMaxEntries = 16;
 // Changed rows closer than this are sent together.
 constexpr uint32_t kJoinGap = 32;
 // One-byte atlases receive their rows through a buffer of this many converted rows (512 KiB).
 constexpr uint32_t kCoverageChunkRows = 256;
 
-enum AtlasFormat11 : uint32_t { kBgra, kR8, kA8, kFormatCount };
-
 struct FormatInfo {
   DXGI_FORMAT dxgi;
   uint32_t bytesPerPixel;
 };
-constexpr FormatInfo kFormats[kFormatCount] = {
+// Indexed by D3d11Atlases::Format.
+constexpr FormatInfo kFormats[] = {
     {DXGI_FORMAT_B8G8R8A8_UNORM, 4},
     {DXGI_FORMAT_R8_UNORM, 1},
     {DXGI_FORMAT_A8_UNORM, 1},
 };
 
-enum class SlotState : uint8_t { kEmpty, kCreating, kReady, kFailed };
+ULONG DeviceRefCount(ID3D11Device* device) {
+  device->AddRef();
+  return device->Release();
+}
 
-// One atlas texture of one font on one device, in one format.
-struct Slot {
-  SlotState state = SlotState::kEmpty;
+}  // namespace
+
+struct D3d11Atlases::NewAtlas {
   ID3D11Texture2D* texture = nullptr;
   ID3D11ShaderResourceView* view = nullptr;
-  uint32_t seen = 0;      // the CPU atlas version the texture holds
-  ULONG deviceRefs = 0;   // references to the device that the texture and view hold
-  bool owed = false;      // may lack rows (set whenever in doubt; cleared by a recount)
+  uint32_t seen = 0;
+  ULONG deviceRefs = 0;
+  ID3D11DeviceContext* immediate = nullptr;  // not held
 };
 
-struct Entry {
-  ID3D11Device* device = nullptr;  // the key only: never called through from here
-  // The device's immediate context, where its atlases are uploaded; also only compared. It lives
-  // as long as the device, which the entry's atlases keep alive.
-  ID3D11DeviceContext* immediate = nullptr;
-  GlyphFont* font = nullptr;
-  Slot slots[kFormatCount];
-};
+AtlasLayout AtlasLayoutOf11(DXGI_FORMAT format) {
+  switch (format) {
+    case DXGI_FORMAT_R8_UNORM:
+      return AtlasLayout::kRedCoverage;
+    case DXGI_FORMAT_A8_UNORM:
+      return AtlasLayout::kCoverage;
+    default:
+      return AtlasLayout::kFourBytes;
+  }
+}
 
-// Guards the table. Held only for short bookkeeping: never across a call into the runtime that
-// can come back into the module (AddRef excepted), so a Release that runs DeviceReleased11 never
-// finds it held by its own thread.
-SRWLOCK g_tableLock = SRWLOCK_INIT;
-Entry g_entries[kMaxEntries];
-// Non-zero while some atlas of a current format may lack rows; recounted by every upload. Lets a
-// binding skip all upload work when nothing is queued and nothing is owed, without a look at the
-// table; the table's own flags then say whether it is this context's device that is owed.
-std::atomic<uint32_t> g_owedAtlases{0};
-// The most device references a device's atlases have held: a Release that leaves more cannot be
-// the game letting go.
-std::atomic<ULONG> g_mostDeviceRefs{0};
-
-
-AtlasFormat11 CurrentFormat(const GlyphFont* font) {
-  switch (font->textureFormat.load(std::memory_order_acquire)) {
-    case 61:
+D3d11Atlases::Format D3d11Atlases::CurrentFormat(const GlyphFont* font) const noexcept {
+  switch (LayoutOf(font)) {
+    case AtlasLayout::kRedCoverage:
       return kR8;
-    case 50:
+    case AtlasLayout::kCoverage:
       return kA8;
     default:
       return kBgra;
@@ -81,16 +65,16 @@ AtlasFormat11 CurrentFormat(const GlyphFont* font) {
 }
 
 // Under the table lock.
-Entry* FindEntry(ID3D11Device* device, GlyphFont* font) {
-  for (Entry& entry : g_entries) {
+D3d11Atlases::Entry* D3d11Atlases::FindEntry(ID3D11Device* device, GlyphFont* font) noexcept {
+  for (Entry& entry : entries_) {
     if (entry.device == device && entry.font == font) return &entry;
   }
   return nullptr;
 }
 
-Entry* FindOrAddEntry(ID3D11Device* device, GlyphFont* font) {
+D3d11Atlases::Entry* D3d11Atlases::FindOrAddEntry(ID3D11Device* device, GlyphFont* font) noexcept {
   if (Entry* entry = FindEntry(device, font)) return entry;
-  for (Entry& entry : g_entries) {
+  for (Entry& entry : entries_) {
     if (entry.device == nullptr) {
       entry.device = device;
       entry.font = font;
@@ -102,35 +86,22 @@ Entry* FindOrAddEntry(ID3D11Device* device, GlyphFont* font) {
 
 // Marks every atlas as possibly lacking rows (under the table lock); the next upload on each
 // device looks and recounts.
-void NoteOwedLocked() {
-  for (Entry& entry : g_entries) {
+void D3d11Atlases::NoteOwedLocked() noexcept {
+  for (Entry& entry : entries_) {
     for (Slot& slot : entry.slots) slot.owed = slot.state == SlotState::kReady;
   }
-  g_owedAtlases.store(1, std::memory_order_release);
+  owedAtlases_.store(1, std::memory_order_release);
 }
 
-void NoteOwed() {
-  ExclusiveLock lock(g_tableLock);
+void D3d11Atlases::NoteOwed() noexcept {
+  ExclusiveLock lock(tableLock_);
   NoteOwedLocked();
 }
-
-ULONG DeviceRefCount(ID3D11Device* device) {
-  device->AddRef();
-  return device->Release();
-}
-
-struct NewAtlas {
-  ID3D11Texture2D* texture = nullptr;
-  ID3D11ShaderResourceView* view = nullptr;
-  uint32_t seen = 0;
-  ULONG deviceRefs = 0;
-  ID3D11DeviceContext* immediate = nullptr;  // not held
-};
 
 // Makes the texture and its view. With the glyph cache lock to be had, queued glyphs are written
 // first and the texture starts as the whole CPU atlas; otherwise it starts empty, owed every row,
 // and the next upload on the device fills it.
-NewAtlas CreateAtlas(GlyphFont* font, ID3D11Device* device, AtlasFormat11 format) {
+D3d11Atlases::NewAtlas D3d11Atlases::CreateAtlas(GlyphFont* font, ID3D11Device* device, Format format) noexcept {
   ModuleWorkScope ownWork;
   const FormatInfo info = kFormats[format];
   const ULONG refsBefore = DeviceRefCount(device);
@@ -147,9 +118,8 @@ NewAtlas CreateAtlas(GlyphFont* font, ID3D11Device* device, AtlasFormat11 format
   NewAtlas created;
   std::unique_ptr<uint8_t[]> coverage;
   if (info.bytesPerPixel == 1) coverage.reset(new (std::nothrow) uint8_t[size_t{kAtlasWidth} * kAtlasHeight]);
-  const GraphicsContext& graphics = Graphics();
-  if (graphics.glyphLock != nullptr && (info.bytesPerPixel == 4 || coverage != nullptr)) {
-    GlyphCacheLockTry held(*graphics.glyphLock);
+  if (info.bytesPerPixel == 4 || coverage != nullptr) {
+    GlyphCacheLockTry held(glyphLock_);
     if (held && font->atlas.Pixels() != nullptr) {
       DrainPendingGlyphs(font);
       const uint8_t* pixels = font->atlas.Pixels();
@@ -173,7 +143,7 @@ NewAtlas CreateAtlas(GlyphFont* font, ID3D11Device* device, AtlasFormat11 format
     if (FAILED(device->CreateShaderResourceView(created.texture, nullptr, &created.view))) created.view = nullptr;
     // Tagged like the font textures it stands in for: a view the game made of an atlas of an
     // earlier format is replaced by the current one when bound.
-    WriteFontTag11(created.texture, font);
+    tags_.Write(created.texture, font);
   }
   const ULONG refsAfter = DeviceRefCount(device);
   created.deviceRefs = refsAfter > refsBefore ? refsAfter - refsBefore : 0;
@@ -182,19 +152,13 @@ NewAtlas CreateAtlas(GlyphFont* font, ID3D11Device* device, AtlasFormat11 format
   return created;
 }
 
-void Release(NewAtlas& atlas) {
-  if (atlas.view != nullptr) atlas.view->Release();
-  if (atlas.texture != nullptr) atlas.texture->Release();
-  atlas = NewAtlas{};
-}
-
 // The atlas of the font's current format on the device; made when `create` and it is missing
 // (a failed one only when `retryFailed`).
-bool Acquire(GlyphFont* font, ID3D11Device* device, bool retryFailed, AtlasRef11* atlas) {
+bool D3d11Atlases::Acquire(GlyphFont* font, ID3D11Device* device, bool retryFailed, AtlasRef11* atlas) noexcept {
   if (font == nullptr || device == nullptr) return false;
-  const AtlasFormat11 format = CurrentFormat(font);
+  const Format format = CurrentFormat(font);
   {
-    ExclusiveLock lock(g_tableLock);
+    ExclusiveLock lock(tableLock_);
     Entry* entry = FindOrAddEntry(device, font);
     if (entry == nullptr) return false;  // the table is full
     Slot& slot = entry->slots[format];
@@ -210,8 +174,8 @@ bool Acquire(GlyphFont* font, ID3D11Device* device, bool retryFailed, AtlasRef11
   NewAtlas created = CreateAtlas(font, device, format);
   const bool made = created.texture != nullptr && created.view != nullptr;
   {
-    ExclusiveLock lock(g_tableLock);
-    // A slot being made keeps its entry: DeviceReleased11 leaves such a device alone.
+    ExclusiveLock lock(tableLock_);
+    // A slot being made keeps its entry: DeviceReleased leaves such a device alone.
     Entry* entry = FindEntry(device, font);
     Slot ignored;
     Slot& slot = entry != nullptr ? entry->slots[format] : ignored;
@@ -220,11 +184,11 @@ bool Acquire(GlyphFont* font, ID3D11Device* device, bool retryFailed, AtlasRef11
       entry->immediate = created.immediate;
       atlas->Hold(slot.texture, slot.view, kFormats[format].dxgi);
       ULONG deviceRefs = 0;
-      for (const Entry& other : g_entries) {
+      for (const Entry& other : entries_) {
         if (other.device != device) continue;
         for (const Slot& each : other.slots) deviceRefs += each.state == SlotState::kReady ? each.deviceRefs : 0;
       }
-      if (deviceRefs > g_mostDeviceRefs.load(std::memory_order_relaxed)) g_mostDeviceRefs.store(deviceRefs);
+      if (deviceRefs > mostDeviceRefs_.load(std::memory_order_relaxed)) mostDeviceRefs_.store(deviceRefs);
       // Creating it may have written queued glyphs that the other atlases have not seen yet.
       NoteOwedLocked();
       created = NewAtlas{};  // the table owns them now
@@ -238,11 +202,11 @@ bool Acquire(GlyphFont* font, ID3D11Device* device, bool retryFailed, AtlasRef11
 }
 
 // The font's current atlas on the device as it stands, and the version it holds; never made here.
-bool HoldCurrent(GlyphFont* font, ID3D11Device* device, AtlasRef11* atlas, uint32_t* seen) {
-  ExclusiveLock lock(g_tableLock);
+bool D3d11Atlases::HoldCurrent(GlyphFont* font, ID3D11Device* device, AtlasRef11* atlas, uint32_t* seen) noexcept {
+  ExclusiveLock lock(tableLock_);
   const Entry* entry = FindEntry(device, font);
   if (entry == nullptr) return false;
-  const AtlasFormat11 format = CurrentFormat(font);
+  const Format format = CurrentFormat(font);
   const Slot& slot = entry->slots[format];
   if (slot.state != SlotState::kReady) return false;
   atlas->Hold(slot.texture, slot.view, kFormats[format].dxgi);
@@ -250,9 +214,9 @@ bool HoldCurrent(GlyphFont* font, ID3D11Device* device, AtlasRef11* atlas, uint3
   return true;
 }
 
-void StoreSeen(ID3D11Texture2D* texture, uint32_t version) {
-  ExclusiveLock lock(g_tableLock);
-  for (Entry& entry : g_entries) {
+void D3d11Atlases::StoreSeen(ID3D11Texture2D* texture, uint32_t version) noexcept {
+  ExclusiveLock lock(tableLock_);
+  for (Entry& entry : entries_) {
     for (Slot& slot : entry.slots) {
       if (slot.state == SlotState::kReady && slot.texture == texture) slot.seen = version;
     }
@@ -261,26 +225,26 @@ void StoreSeen(ID3D11Texture2D* texture, uint32_t version) {
 
 // Under the glyph cache lock, so that the CPU atlas versions hold still. Only atlases of their
 // font's current format count: the others catch up when their format is asked for again.
-void RecountOwed() {
-  ExclusiveLock lock(g_tableLock);
+void D3d11Atlases::RecountOwed() noexcept {
+  ExclusiveLock lock(tableLock_);
   uint32_t owed = 0;
-  for (Entry& entry : g_entries) {
+  for (Entry& entry : entries_) {
     if (entry.device == nullptr) continue;
-    const AtlasFormat11 current = CurrentFormat(entry.font);
+    const Format current = CurrentFormat(entry.font);
     for (uint32_t format = 0; format < kFormatCount; ++format) {
       Slot& slot = entry.slots[format];
       slot.owed = format == current && slot.state == SlotState::kReady && slot.seen != entry.font->atlas.Version();
       owed += slot.owed ? 1 : 0;
     }
   }
-  g_owedAtlases.store(owed, std::memory_order_release);
+  owedAtlases_.store(owed, std::memory_order_release);
 }
 
 // True when an atlas of the device whose immediate context this is may lack rows.
-bool OwedOn(ID3D11DeviceContext* context) {
-  if (g_owedAtlases.load(std::memory_order_acquire) == 0) return false;
-  ExclusiveLock lock(g_tableLock);
-  for (const Entry& entry : g_entries) {
+bool D3d11Atlases::OwedOn(ID3D11DeviceContext* context) noexcept {
+  if (owedAtlases_.load(std::memory_order_acquire) == 0) return false;
+  ExclusiveLock lock(tableLock_);
+  for (const Entry& entry : entries_) {
     if (entry.device == nullptr || entry.immediate != context) continue;
     for (const Slot& slot : entry.slots) {
       if (slot.owed) return true;
@@ -288,6 +252,21 @@ bool OwedOn(ID3D11DeviceContext* context) {
   }
   return false;
 }
+
+bool D3d11Atlases::AnyGlyphQueued() const noexcept {
+  for (const GlyphFont* font = fonts_.First(); font != nullptr; font = font->next) {
+    if (font->cache.HasPending()) return true;
+  }
+  return false;
+}
+
+void D3d11Atlases::Release(NewAtlas& atlas) noexcept {
+  if (atlas.view != nullptr) atlas.view->Release();
+  if (atlas.texture != nullptr) atlas.texture->Release();
+  atlas = NewAtlas{};
+}
+
+namespace {
 
 // Sends the rows changed after `seen`: four-byte rows straight from the CPU atlas, one-byte rows
 // converted a chunk at a time. Under the glyph cache lock.
@@ -318,25 +297,7 @@ bool SendChangedRows(ID3D11DeviceContext* context, const AtlasRef11& atlas, cons
   return sent;
 }
 
-bool AnyGlyphQueued(const FontList& fonts) {
-  for (const GlyphFont* font = fonts.First(); font != nullptr; font = font->next) {
-    if (font->cache.HasPending()) return true;
-  }
-  return false;
-}
-
 }  // namespace
-
-uint32_t TextureFormatCode11(DXGI_FORMAT format) {
-  switch (format) {
-    case DXGI_FORMAT_R8_UNORM:
-      return 61;
-    case DXGI_FORMAT_A8_UNORM:
-      return 50;
-    default:
-      return 21;
-  }
-}
 
 void AtlasRef11::Hold(ID3D11Texture2D* texture, ID3D11ShaderResourceView* view, DXGI_FORMAT format) {
   Reset();
@@ -347,32 +308,31 @@ void AtlasRef11::Hold(ID3D11Texture2D* texture, ID3D11ShaderResourceView* view, 
   format_ = format;
 }
 
-void EnsureAtlas11(GlyphFont* font, ID3D11Device* device) {
+void D3d11Atlases::Ensure(GlyphFont* font, ID3D11Device* device) noexcept {
   AtlasRef11 atlas;
   Acquire(font, device, true, &atlas);
-  // The font's format may have changed: an atlas kept from before may now be behind.
+  // The font's layout may have changed: an atlas kept from before may now be behind.
   NoteOwed();
 }
 
-bool AcquireAtlas11(GlyphFont* font, ID3D11Device* device, AtlasRef11* atlas) {
+bool D3d11Atlases::Acquire(GlyphFont* font, ID3D11Device* device, AtlasRef11* atlas) noexcept {
   return Acquire(font, device, false, atlas);
 }
 
-void UploadAtlases11(ID3D11DeviceContext* context) {
-  const GraphicsContext& graphics = Graphics();
-  if (context == nullptr || graphics.glyphLock == nullptr || graphics.fonts == nullptr) return;
-  if (!AnyGlyphQueued(*graphics.fonts) && !OwedOn(context)) return;
+void D3d11Atlases::Upload(ID3D11DeviceContext* context) noexcept {
+  if (context == nullptr) return;
+  if (!AnyGlyphQueued() && !OwedOn(context)) return;
   if (context->GetType() != D3D11_DEVICE_CONTEXT_IMMEDIATE) return;
 
-  GlyphCacheLockTry held(*graphics.glyphLock);
+  GlyphCacheLockTry held(glyphLock_);
   if (!held) return;  // the glyphs wait for a later binding
   ModuleWorkScope ownWork;
-  for (GlyphFont* font = graphics.fonts->First(); font != nullptr; font = font->next) DrainPendingGlyphs(font);
+  for (GlyphFont* font = fonts_.First(); font != nullptr; font = font->next) DrainPendingGlyphs(font);
 
   ID3D11Device* device = nullptr;
   context->GetDevice(&device);
   if (device != nullptr) {
-    for (GlyphFont* font = graphics.fonts->First(); font != nullptr; font = font->next) {
+    for (GlyphFont* font = fonts_.First(); font != nullptr; font = font->next) {
       AtlasRef11 atlas;
       uint32_t seen = 0;
       const uint32_t version = font->atlas.Version();
@@ -384,15 +344,15 @@ void UploadAtlases11(ID3D11DeviceContext* context) {
   if (device != nullptr) device->Release();
 }
 
-void DeviceReleased11(ID3D11Device* device, unsigned long remaining) {
-  if (device == nullptr || remaining > g_mostDeviceRefs.load(std::memory_order_relaxed)) return;
+void D3d11Atlases::DeviceReleased(ID3D11Device* device, unsigned long remaining) noexcept {
+  if (device == nullptr || remaining > mostDeviceRefs_.load(std::memory_order_relaxed)) return;
   NewAtlas released[kMaxEntries * kFormatCount];
   size_t count = 0;
   {
-    ExclusiveLock lock(g_tableLock);
+    ExclusiveLock lock(tableLock_);
     ULONG held = 0;
     bool found = false;
-    for (const Entry& entry : g_entries) {
+    for (const Entry& entry : entries_) {
       if (entry.device != device) continue;
       found = true;
       for (const Slot& slot : entry.slots) {
@@ -402,7 +362,7 @@ void DeviceReleased11(ID3D11Device* device, unsigned long remaining) {
     }
     // Anything beyond the atlases' own references is the game's (or a handler's, for a moment).
     if (!found || held != remaining) return;
-    for (Entry& entry : g_entries) {
+    for (Entry& entry : entries_) {
       if (entry.device != device) continue;
       for (const Slot& slot : entry.slots) {
         if (slot.state == SlotState::kReady) released[count++] = NewAtlas{slot.texture, slot.view, 0, 0};

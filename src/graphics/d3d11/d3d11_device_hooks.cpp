@@ -3,33 +3,13 @@
 #include <iterator>
 #include <optional>
 
-#include "glyphs/glyph_font.h"
-#include "graphics/d3d11/atlas11.h"
+#include "graphics/d3d11/d3d11_backend.h"
 #include "graphics/d3d11/d3d11_handlers.h"
-#include "graphics/d3d11/d3d11_method_slots.h"
-#include "hooking/pass_through_handler.h"
 #include "graphics/method_hooks.h"
 #include "graphics/module_work.h"
 #include "hooking/run_handler.h"
 
 namespace {
-
-const MethodHookRow kDeviceMethods[] = {
-    {Device11Slots::CreateTexture2D, CreateTexture2DHandler},
-    {Device11Slots::CreateShaderResourceView, CreateShaderResourceViewHandler},
-    {Device11Slots::CreatePixelShader, PassThroughHandler},
-    {Device11Slots::Release, DeviceReleaseHandler},
-};
-
-const MethodHookRow kContextMethods[] = {
-    {Context11Slots::Map, MapHandler},
-    {Context11Slots::Unmap, UnmapHandler},
-    {Context11Slots::CopySubresourceRegion, CopySubresourceRegionHandler},
-    {Context11Slots::CopyResource, CopyResourceHandler},
-    {Context11Slots::UpdateSubresource, UpdateSubresourceHandler},
-    {Context11Slots::PSSetShaderResources, PSSetShaderResourcesHandler},
-    {Context11Slots::PSSetShader, PassThroughHandler},
-};
 
 // The parameters both creation functions share, before and after the swap chain's two.
 struct DeviceRequest {
@@ -80,27 +60,18 @@ struct PSSetShaderResourcesArgs {
   ID3D11ShaderResourceView* const* views;
 };
 
-// Hooks the methods of a device the runtime handed out, and of its immediate context (asked of
-// the device when the game did not ask for it: it may fetch it later).
-void FollowDevice(HRESULT result, const DeviceOutputs& outputs) {
+// The device and immediate context a successful creation handed out.
+void FollowDevice(D3d11Backend& d3d11, HRESULT result, const DeviceOutputs& outputs) {
   if (FAILED(result)) return;  // the outputs may hold anything
-  ID3D11Device* created = outputs.device != nullptr ? *outputs.device : nullptr;
-  HookMethods(created, kDeviceMethods);
-  ID3D11DeviceContext* immediate = outputs.immediateContext != nullptr ? *outputs.immediateContext : nullptr;
-  if (immediate != nullptr) {
-    HookMethods(immediate, kContextMethods);
-  } else if (created != nullptr) {
-    created->GetImmediateContext(&immediate);
-    HookMethods(immediate, kContextMethods);
-    if (immediate != nullptr) immediate->Release();
-  }
+  d3d11.FollowDevice(outputs.device != nullptr ? *outputs.device : nullptr,
+                     outputs.immediateContext != nullptr ? *outputs.immediateContext : nullptr);
 }
 
 // The font whose atlas stands in for the texture a view shows, or null.
-GlyphFont* FontOfView(ID3D11ShaderResourceView* view) {
+GlyphFont* FontOfView(const D3d11FontTags& tags, ID3D11ShaderResourceView* view) {
   ID3D11Resource* resource = nullptr;
   view->GetResource(&resource);
-  GlyphFont* font = FontTagOf11(resource);
+  GlyphFont* font = tags.Of(resource);
   if (resource != nullptr) resource->Release();
   return font;
 }
@@ -112,9 +83,11 @@ constexpr size_t kMaxFontsPerBinding = 4;
 // of a font texture.
 class AtlasViewsForBinding {
  public:
-  explicit AtlasViewsForBinding(ID3D11DeviceContext* context) { context->GetDevice(&device_); }
+  AtlasViewsForBinding(D3d11Atlases& atlases, ID3D11DeviceContext* context) : atlases_(atlases) {
+    context->GetDevice(&device_);
+  }
   ~AtlasViewsForBinding() {
-    for (AtlasRef11& atlas : atlases_) atlas.Reset();
+    for (AtlasRef11& atlas : held_) atlas.Reset();
     if (device_ != nullptr) device_->Release();
   }
   AtlasViewsForBinding(const AtlasViewsForBinding&) = delete;
@@ -123,36 +96,37 @@ class AtlasViewsForBinding {
   // The atlas's view for the font; null when the font has no atlas on this device.
   ID3D11ShaderResourceView* ViewFor(GlyphFont* font) {
     for (size_t i = 0; i < kMaxFontsPerBinding; ++i) {
-      if (fonts_[i] == font) return atlases_[i].View();
+      if (fonts_[i] == font) return held_[i].View();
       if (fonts_[i] != nullptr) continue;
       fonts_[i] = font;
-      AcquireAtlas11(font, device_, &atlases_[i]);
-      return atlases_[i].View();
+      atlases_.Acquire(font, device_, &held_[i]);
+      return held_[i].View();
     }
     return nullptr;
   }
 
  private:
+  D3d11Atlases& atlases_;
   ID3D11Device* device_ = nullptr;
   GlyphFont* fonts_[kMaxFontsPerBinding] = {};
-  AtlasRef11 atlases_[kMaxFontsPerBinding];
+  AtlasRef11 held_[kMaxFontsPerBinding];
 };
 
 }  // namespace
 
 void __stdcall D3D11CreateDeviceHandler(HookRecord* record, RegisterContext* context) {
-  RunHandler(record, context, [&](auto callOriginal) {
+  RunHandlerOf<D3d11Backend>(record, context, [&](D3d11Backend& d3d11, auto callOriginal) {
     auto& args = ArgumentsOf<CreateDeviceArgs>(context);
     const HRESULT result = static_cast<HRESULT>(callOriginal());
-    FollowDevice(result, args.outputs);
+    FollowDevice(d3d11, result, args.outputs);
   });
 }
 
 void __stdcall D3D11CreateDeviceAndSwapChainHandler(HookRecord* record, RegisterContext* context) {
-  RunHandler(record, context, [&](auto callOriginal) {
+  RunHandlerOf<D3d11Backend>(record, context, [&](D3d11Backend& d3d11, auto callOriginal) {
     auto& args = ArgumentsOf<CreateDeviceAndSwapChainArgs>(context);
     const HRESULT result = static_cast<HRESULT>(callOriginal());
-    FollowDevice(result, args.outputs);
+    FollowDevice(d3d11, result, args.outputs);
   });
 }
 
@@ -160,12 +134,12 @@ void __stdcall D3D11CreateDeviceAndSwapChainHandler(HookRecord* record, Register
 // atlas's format, its one mip level) or, without one, the atlas's default view. The game's
 // description is left as it was; the runtime reads a copy.
 void __stdcall CreateShaderResourceViewHandler(HookRecord* record, RegisterContext* context) {
-  RunHandler(record, context, [&](auto callOriginal) {
+  RunHandlerOf<D3d11Backend>(record, context, [&](D3d11Backend& d3d11, auto callOriginal) {
     auto& args = ArgumentsOf<CreateShaderResourceViewArgs>(context);
-    GlyphFont* font = InModuleWork() ? nullptr : FontTagOf11(args.resource);
+    GlyphFont* font = InModuleWork() ? nullptr : d3d11.Tags().Of(args.resource);
     AtlasRef11 atlas;
     D3D11_SHADER_RESOURCE_VIEW_DESC desc{};
-    if (font != nullptr && AcquireAtlas11(font, args.device, &atlas)) {
+    if (font != nullptr && d3d11.Atlases().Acquire(font, args.device, &atlas)) {
       if (args.desc != nullptr) {
         desc = *args.desc;
         desc.Format = atlas.Format();
@@ -180,11 +154,11 @@ void __stdcall CreateShaderResourceViewHandler(HookRecord* record, RegisterConte
 }
 
 void __stdcall DeviceReleaseHandler(HookRecord* record, RegisterContext* context) {
-  RunHandler(record, context, [&](auto callOriginal) {
+  RunHandlerOf<D3d11Backend>(record, context, [&](D3d11Backend& d3d11, auto callOriginal) {
     ID3D11Device* device = ArgumentsOf<DeviceReleaseArgs>(context).device;
     const ULONG remaining = callOriginal();
     // Only the pointer is compared from here on: the device may be gone.
-    DeviceReleased11(device, remaining);
+    d3d11.Atlases().DeviceReleased(device, remaining);
   });
 }
 
@@ -193,7 +167,7 @@ void __stdcall DeviceReleaseHandler(HookRecord* record, RegisterContext* context
 // Then the queued glyphs go to the atlas. The module never binds views itself, so every call here
 // is the game's.
 void __stdcall PSSetShaderResourcesHandler(HookRecord* record, RegisterContext* context) {
-  RunHandler(record, context, [&](auto callOriginal) {
+  RunHandlerOf<D3d11Backend>(record, context, [&](D3d11Backend& d3d11, auto callOriginal) {
     auto& args = ArgumentsOf<PSSetShaderResourcesArgs>(context);
     ID3D11ShaderResourceView* views[D3D11_COMMONSHADER_INPUT_RESOURCE_SLOT_COUNT];
     std::optional<AtlasViewsForBinding> standIns;
@@ -201,15 +175,15 @@ void __stdcall PSSetShaderResourcesHandler(HookRecord* record, RegisterContext* 
       bool anyReplaced = false;
       for (UINT i = 0; i < args.viewCount; ++i) {
         views[i] = args.views[i];
-        GlyphFont* font = views[i] != nullptr ? FontOfView(views[i]) : nullptr;
+        GlyphFont* font = views[i] != nullptr ? FontOfView(d3d11.Tags(), views[i]) : nullptr;
         if (font == nullptr) continue;
-        if (!standIns) standIns.emplace(args.context);
+        if (!standIns) standIns.emplace(d3d11.Atlases(), args.context);
         views[i] = standIns->ViewFor(font);
         anyReplaced = true;
       }
       if (anyReplaced) args.views = views;
     }
     callOriginal();
-    UploadAtlases11(args.context);
+    d3d11.Atlases().Upload(args.context);
   });
 }

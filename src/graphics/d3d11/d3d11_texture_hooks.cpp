@@ -1,13 +1,11 @@
 // Following the game's texture data: creation with initial data, whole updates, and maps. A map of
 // subresource 0 of a 2D texture leaves a record on the texture; the unmap of subresource 0 that
 // ends it (and only that one) keys the data while it is still mapped. Marks follow copies.
-#include <atomic>
 #include <optional>
 #include <vector>
 
 #include "base/memory_region.h"
-#include "glyphs/glyph_font.h"
-#include "graphics/d3d11/atlas11.h"
+#include "graphics/d3d11/d3d11_backend.h"
 #include "graphics/d3d11/d3d11_handlers.h"
 #include "graphics/method_hooks.h"
 #include "graphics/module_work.h"
@@ -21,28 +19,6 @@ namespace {
 // The map record: where subresource 0 is mapped, until the unmap that ends the map takes it.
 constexpr PrivateDataTag<D3D11_MAPPED_SUBRESOURCE> kMappedSubresourceTag{
     {0xDB5752F1, 0xF887, 0x48E5, {0xBD, 0x91, 0x26, 0xE6, 0x86, 0x21, 0x1D, 0x39}}};
-
-// Every object the module has ever put a font tag on (append only; an address may stay after its
-// object is gone, and then only costs a private-data read). When it is full, every object's tag
-// is read, as if all were listed.
-constexpr uint32_t kMaxTaggedObjects = 64;
-std::atomic<ID3D11DeviceChild*> g_taggedObjects[kMaxTaggedObjects];
-std::atomic<uint32_t> g_taggedCount{0};
-
-bool EverTagged(const ID3D11DeviceChild* object) {
-  const uint32_t count = g_taggedCount.load(std::memory_order_acquire);
-  if (count > kMaxTaggedObjects) return true;
-  for (uint32_t i = 0; i < count; ++i) {
-    if (g_taggedObjects[i].load(std::memory_order_acquire) == object) return true;
-  }
-  return false;
-}
-
-void NoteTagged(ID3D11DeviceChild* object) {
-  if (EverTagged(object)) return;
-  const uint32_t index = g_taggedCount.fetch_add(1, std::memory_order_acq_rel);
-  if (index < kMaxTaggedObjects) g_taggedObjects[index].store(object, std::memory_order_release);
-}
 
 struct CreateTexture2DArgs {
   ID3D11Device* device;
@@ -129,38 +105,11 @@ constexpr size_t kMaxSubresources = size_t{D3D11_REQ_TEXTURE2D_ARRAY_AXIS_DIMENS
 
 }  // namespace
 
-void WriteFontTag11(ID3D11DeviceChild* object, GlyphFont* font) {
-  if (object == nullptr) return;
-  // Listed before the tag is written: a reader that finds the tag finds the object listed.
-  if (font != nullptr) NoteTagged(object);
-  WriteTag(object, kFontTextureTag, font);
-}
-
-GlyphFont* FontTagOf11(ID3D11DeviceChild* object) {
-  GlyphFont* font = nullptr;
-  if (object != nullptr && EverTagged(object)) ReadTag(object, kFontTextureTag, &font);
-  return font;
-}
-
-void RecogniseTexture11(ID3D11Texture2D* texture, DXGI_FORMAT format, uint32_t key) {
-  GlyphFont* font = FontOfTextureKey(key);
-  if (font == nullptr) {
-    if (FontTagOf11(texture) != nullptr) WriteFontTag11(texture, nullptr);
-    return;
-  }
-  font->textureFormat.store(TextureFormatCode11(format));
-  WriteFontTag11(texture, font);
-  ID3D11Device* device = nullptr;
-  texture->GetDevice(&device);
-  if (device == nullptr) return;
-  EnsureAtlas11(font, device);
-  device->Release();
-}
-
 // Initial data is keyed and may be replaced before the runtime sees it; the new texture is then
 // recognised. Only the first element (subresource 0) is looked at.
 void __stdcall CreateTexture2DHandler(HookRecord* record, RegisterContext* context) {
-  RunHandler(record, context, [&](auto callOriginal) {
+  RunHandlerOf<D3d11Backend>(record, context, [&](D3d11Backend& d3d11, auto callOriginal) {
+    const TextureIdentity& textures = d3d11.Services().textures;
     auto& args = ArgumentsOf<CreateTexture2DArgs>(context);
     const D3D11_TEXTURE2D_DESC* desc = args.desc;
     const D3D11_SUBRESOURCE_DATA* initial = args.initialData;
@@ -169,17 +118,16 @@ void __stdcall CreateTexture2DHandler(HookRecord* record, RegisterContext* conte
       return;
     }
     const uint32_t size = D3d11CreationDataSize(desc->Format, desc->Width, desc->Height);
-    const std::optional<uint32_t> keyed =
-        KeyTextureData(initial->pSysMem, size, initial->SysMemPitch, TextureReadMode::kCopied);
+    const std::optional<uint32_t> keyed = textures.Key(initial->pSysMem, size, initial->SysMemPitch, TextureReadMode::kCopied);
     const uint32_t key = keyed.value_or(0);
     // A replacement goes into a copy, and the runtime gets a copy of the element array pointing there.
     std::vector<uint8_t> replaced;
     std::vector<D3D11_SUBRESOURCE_DATA> elements;
     const size_t count = SubresourceCount(*desc);
     if (keyed && size != 0 && count != 0 && count <= kMaxSubresources) {
-      DumpTextureLevel(key, LevelFormat(*desc, initial->SysMemPitch, size), initial->pSysMem);
+      textures.Dump(key, LevelFormat(*desc, initial->SysMemPitch, size), initial->pSysMem);
       const uint32_t extent = D3d11DataExtent(desc->Format, desc->Width, desc->Height, initial->SysMemPitch);
-      replaced = ReplacedTextureCopy(key, initial->pSysMem, size, extent, kReplacementPathCapacity);
+      replaced = textures.ReplacedCopy(key, initial->pSysMem, size, extent, kReplacementPathCapacity);
     }
     if (!replaced.empty()) {
       elements.assign(initial, initial + count);
@@ -190,7 +138,7 @@ void __stdcall CreateTexture2DHandler(HookRecord* record, RegisterContext* conte
     const HRESULT result = static_cast<HRESULT>(callOriginal());
     ID3D11Texture2D* texture = SUCCEEDED(result) && args.texture != nullptr ? *args.texture : nullptr;
     // A new texture carries no tag, so only a font texture needs the recognition.
-    if (texture != nullptr && FontOfTextureKey(key) != nullptr) RecogniseTexture11(texture, format, key);
+    if (texture != nullptr && textures.FontOf(key) != nullptr) d3d11.Recognise(texture, format, key);
   });
 }
 
@@ -215,7 +163,7 @@ void __stdcall MapHandler(HookRecord* record, RegisterContext* context) {
 }
 
 void __stdcall UnmapHandler(HookRecord* record, RegisterContext* context) {
-  RunHandler(record, context, [&](auto callOriginal) {
+  RunHandlerOf<D3d11Backend>(record, context, [&](D3d11Backend& d3d11, auto callOriginal) {
     auto& args = ArgumentsOf<UnmapArgs>(context);
     ID3D11Texture2D* texture = InModuleWork() || args.subresource != 0 ? nullptr : Texture2DOf(args.resource);
     D3D11_MAPPED_SUBRESOURCE mapped{};
@@ -226,11 +174,11 @@ void __stdcall UnmapHandler(HookRecord* record, RegisterContext* context) {
       // Read while the memory is still mapped.
       texture->GetDesc(&desc);
       const uint32_t size = D3d11UpdateDataSize(desc.Format, desc.Width, desc.Height);
-      key = KeyTextureData(mapped.pData, size, mapped.RowPitch, TextureReadMode::kCopied).value_or(0);
+      key = d3d11.Services().textures.Key(mapped.pData, size, mapped.RowPitch, TextureReadMode::kCopied).value_or(0);
       keyed = true;
     }
     callOriginal();
-    if (keyed) RecogniseTexture11(texture, desc.Format, key);
+    if (keyed) d3d11.Recognise(texture, desc.Format, key);
   });
 }
 
@@ -238,7 +186,8 @@ void __stdcall UnmapHandler(HookRecord* record, RegisterContext* context) {
 // recognises the texture; an update of it with a box takes the tag off. Other subresources,
 // buffers and textures of other dimensions pass untouched.
 void __stdcall UpdateSubresourceHandler(HookRecord* record, RegisterContext* context) {
-  RunHandler(record, context, [&](auto callOriginal) {
+  RunHandlerOf<D3d11Backend>(record, context, [&](D3d11Backend& d3d11, auto callOriginal) {
+    const TextureIdentity& textures = d3d11.Services().textures;
     auto& args = ArgumentsOf<UpdateSubresourceArgs>(context);
     ID3D11Texture2D* texture =
         InModuleWork() || args.destinationSubresource != 0 ? nullptr : Texture2DOf(args.destination);
@@ -254,43 +203,43 @@ void __stdcall UpdateSubresourceHandler(HookRecord* record, RegisterContext* con
       const uint32_t size = D3d11UpdateDataSize(desc.Format, desc.Width, desc.Height);
       if (size != 0 && ReadableBytesAt(args.sourceData, size) == size) {
         const std::optional<uint32_t> keyed =
-            KeyTextureData(args.sourceData, size, args.sourceRowPitch, TextureReadMode::kCopied);
+            textures.Key(args.sourceData, size, args.sourceRowPitch, TextureReadMode::kCopied);
         key = keyed.value_or(0);
         if (keyed) {
-          DumpTextureLevel(key, LevelFormat(desc, args.sourceRowPitch, size), args.sourceData);
+          textures.Dump(key, LevelFormat(desc, args.sourceRowPitch, size), args.sourceData);
           const uint32_t extent = D3d11DataExtent(desc.Format, desc.Width, desc.Height, args.sourceRowPitch);
-          replaced = ReplacedTextureCopy(key, args.sourceData, size, extent, kReplacementPathCapacity);
+          replaced = textures.ReplacedCopy(key, args.sourceData, size, extent, kReplacementPathCapacity);
           if (!replaced.empty()) args.sourceData = replaced.data();
         }
       }
     }
     callOriginal();
-    RecogniseTexture11(texture, desc.Format, key);
+    d3d11.Recognise(texture, desc.Format, key);
   });
 }
 
 namespace {
 
 // A copy from a tagged texture tags the destination; an untagged source leaves it as it was.
-void CopyTag(ID3D11Resource* source, ID3D11Resource* destination) {
-  GlyphFont* font = FontTagOf11(source);
-  if (font != nullptr && destination != nullptr) WriteFontTag11(destination, font);
+void CopyTag(D3d11FontTags& tags, ID3D11Resource* source, ID3D11Resource* destination) {
+  GlyphFont* font = tags.Of(source);
+  if (font != nullptr && destination != nullptr) tags.Write(destination, font);
 }
 
 }  // namespace
 
 void __stdcall CopyResourceHandler(HookRecord* record, RegisterContext* context) {
-  RunHandler(record, context, [&](auto callOriginal) {
+  RunHandlerOf<D3d11Backend>(record, context, [&](D3d11Backend& d3d11, auto callOriginal) {
     auto& args = ArgumentsOf<CopyResourceArgs>(context);
     callOriginal();
-    if (!InModuleWork()) CopyTag(args.source, args.destination);
+    if (!InModuleWork()) CopyTag(d3d11.Tags(), args.source, args.destination);
   });
 }
 
 void __stdcall CopySubresourceRegionHandler(HookRecord* record, RegisterContext* context) {
-  RunHandler(record, context, [&](auto callOriginal) {
+  RunHandlerOf<D3d11Backend>(record, context, [&](D3d11Backend& d3d11, auto callOriginal) {
     auto& args = ArgumentsOf<CopySubresourceRegionArgs>(context);
     callOriginal();
-    if (!InModuleWork()) CopyTag(args.source, args.destination);
+    if (!InModuleWork()) CopyTag(d3d11.Tags(), args.source, args.destination);
   });
 }

@@ -1,14 +1,11 @@
 #include "graphics/d3d9/atlas9.h"
 
-#include <atomic>
-
 #include "glyphs/glyph_cache_lock.h"
-#include "graphics/graphics_context.h"
+#include "glyphs/glyph_font.h"
 #include "graphics/module_work.h"
 
 namespace {
 
-constexpr size_t kMaxFonts = 4;  // the module loads one
 // A default-pool atlas receives at most this many rows per UpdateSurface: a 2 MiB system-memory
 // surface at four bytes per pixel, instead of a second copy of the whole 32 MiB atlas.
 constexpr uint32_t kStagingRows = 256;
@@ -18,42 +15,32 @@ constexpr uint32_t kStagingRows = 256;
 constexpr uint32_t kManagedJoinGap = 32;
 constexpr uint32_t kStagingJoinGap = 64;
 
-AtlasUploadStats9 g_lastUpload;
+}  // namespace
 
-struct AtlasSlot9 {
-  std::atomic<IDirect3DTexture9*> texture{nullptr};
-  // Under the glyph cache lock:
-  uint32_t seen = 0;                     // the CPU atlas version the texture holds
-  IDirect3DSurface9* staging = nullptr;  // default-pool atlases: the rows on their way
-};
-
-struct FontAtlases9 {
-  std::atomic<GlyphFont*> font{nullptr};
-  AtlasSlot9 slots[2];  // indexed by AtlasFormat9
-};
-
-FontAtlases9 g_atlases[kMaxFonts];
-
-FontAtlases9* AtlasesOf(GlyphFont* font, bool create) {
-  if (font == nullptr) return nullptr;
-  for (FontAtlases9& entry : g_atlases) {
-    GlyphFont* owner = entry.font.load(std::memory_order_acquire);
-    if (owner == font) return &entry;
-    if (owner == nullptr && create) {
-      GlyphFont* expected = nullptr;
-      if (entry.font.compare_exchange_strong(expected, font) || expected == font) return &entry;
-    }
-  }
-  return nullptr;
+D3d9Atlases::Format D3d9Atlases::FormatOf(AtlasLayout layout) noexcept {
+  return layout == AtlasLayout::kCoverage ? Format::kL8 : Format::kArgb;
 }
 
-D3DFORMAT D3dFormatOf(AtlasFormat9 format) { return format == AtlasFormat9::kL8 ? D3DFMT_L8 : D3DFMT_A8R8G8B8; }
-uint32_t BytesPerPixelOf(AtlasFormat9 format) { return format == AtlasFormat9::kL8 ? 1 : 4; }
+D3DFORMAT D3d9Atlases::D3dFormatOf(Format format) noexcept {
+  return format == Format::kL8 ? D3DFMT_L8 : D3DFMT_A8R8G8B8;
+}
+
+uint32_t D3d9Atlases::BytesPerPixelOf(Format format) noexcept { return format == Format::kL8 ? 1 : 4; }
+
+AtlasLayout D3d9Atlases::LayoutOf(const GlyphFont* font) const noexcept {
+  const FontAtlases* atlases = atlases_.Find(font);
+  return atlases != nullptr ? atlases->layout.load(std::memory_order_acquire) : AtlasLayout::kNone;
+}
+
+void D3d9Atlases::NoteLayout(GlyphFont* font, AtlasLayout layout) noexcept {
+  if (FontAtlases* atlases = atlases_.FindOrAdd(font)) atlases->layout.store(layout, std::memory_order_release);
+}
 
 // A managed texture: lock the band of rows and copy them in.
-bool CopyIntoManaged(IDirect3DTexture9* texture, const CpuAtlas& cpu, AtlasRows rows, uint32_t bytesPerPixel) {
-  ++g_lastUpload.calls;
-  g_lastUpload.bytes += uint64_t{rows.Count()} * kAtlasWidth * bytesPerPixel;
+bool D3d9Atlases::CopyIntoManaged(IDirect3DTexture9* texture, const CpuAtlas& cpu, AtlasRows rows,
+                                  uint32_t bytesPerPixel) noexcept {
+  ++lastUpload_.calls;
+  lastUpload_.bytes += uint64_t{rows.Count()} * kAtlasWidth * bytesPerPixel;
   RECT band{0, static_cast<LONG>(rows.top), static_cast<LONG>(kAtlasWidth), static_cast<LONG>(rows.bottom)};
   D3DLOCKED_RECT locked{};
   if (FAILED(texture->LockRect(0, &locked, &band, D3DLOCK_NOSYSLOCK))) return false;
@@ -65,8 +52,9 @@ bool CopyIntoManaged(IDirect3DTexture9* texture, const CpuAtlas& cpu, AtlasRows 
 
 // A default-pool texture: the rows go through the slot's small system-memory surface, a chunk at
 // a time, copied row by row at whatever pitch the surface has.
-bool SendThroughStaging(IDirect3DTexture9* texture, AtlasSlot9& slot, AtlasFormat9 format, const CpuAtlas& cpu,
-                        AtlasRows rows) {
+bool D3d9Atlases::SendThroughStaging(IDirect3DTexture9* texture, Slot& slot, Format format, const CpuAtlas& cpu,
+                                     AtlasRows rows) noexcept {
+  const uint32_t bytesPerPixel = BytesPerPixelOf(format);
   IDirect3DDevice9* device = nullptr;
   if (FAILED(texture->GetDevice(&device)) || device == nullptr) return false;
   IDirect3DSurface9* level = nullptr;
@@ -85,13 +73,11 @@ bool SendThroughStaging(IDirect3DTexture9* texture, AtlasSlot9& slot, AtlasForma
       sent = false;
       break;
     }
-    if (locked.pBits != nullptr) {
-      cpu.CopyRows(chunk, static_cast<uint8_t*>(locked.pBits), locked.Pitch, BytesPerPixelOf(format));
-    }
+    if (locked.pBits != nullptr) cpu.CopyRows(chunk, static_cast<uint8_t*>(locked.pBits), locked.Pitch, bytesPerPixel);
     slot.staging->UnlockRect();
     POINT at{0, static_cast<LONG>(chunk.top)};
-    ++g_lastUpload.calls;
-    g_lastUpload.bytes += uint64_t{chunk.Count()} * kAtlasWidth * BytesPerPixelOf(format);
+    ++lastUpload_.calls;
+    lastUpload_.bytes += uint64_t{chunk.Count()} * kAtlasWidth * bytesPerPixel;
     sent = locked.pBits != nullptr && SUCCEEDED(device->UpdateSurface(slot.staging, &area, level, &at));
   }
   if (level != nullptr) level->Release();
@@ -100,7 +86,7 @@ bool SendThroughStaging(IDirect3DTexture9* texture, AtlasSlot9& slot, AtlasForma
 }
 
 // Brings one atlas texture up to the CPU atlas. Rows stay owed when any part fails.
-void UploadSlot(GlyphFont* font, AtlasSlot9& slot, AtlasFormat9 format) {
+void D3d9Atlases::UploadSlot(GlyphFont* font, Slot& slot, Format format) noexcept {
   IDirect3DTexture9* texture = slot.texture.load(std::memory_order_acquire);
   const CpuAtlas& cpu = font->atlas;
   if (texture == nullptr || cpu.Version() == slot.seen) return;
@@ -108,32 +94,20 @@ void UploadSlot(GlyphFont* font, AtlasSlot9& slot, AtlasFormat9 format) {
   if (FAILED(texture->GetLevelDesc(0, &desc))) return;
   bool sent = true;
   const bool managed = desc.Pool == D3DPOOL_MANAGED;
+  const uint32_t bytesPerPixel = BytesPerPixelOf(format);
   cpu.ForEachChangedRun(slot.seen, managed ? kManagedJoinGap : kStagingJoinGap, [&](AtlasRows rows) {
     if (!sent) return;
-    sent = managed ? CopyIntoManaged(texture, cpu, rows, BytesPerPixelOf(format))
+    sent = managed ? CopyIntoManaged(texture, cpu, rows, bytesPerPixel)
                    : SendThroughStaging(texture, slot, format, cpu, rows);
   });
   if (sent) slot.seen = cpu.Version();
 }
 
-void ReleaseSlot(AtlasSlot9& slot) {
-  if (IDirect3DTexture9* texture = slot.texture.exchange(nullptr)) texture->Release();
-  if (slot.staging != nullptr) slot.staging->Release();
-  slot.staging = nullptr;
-  slot.seen = 0;
-}
-
-}  // namespace
-
-AtlasFormat9 AtlasFormatOf(const GlyphFont* font) {
-  return font != nullptr && font->textureFormat.load() == 50 ? AtlasFormat9::kL8 : AtlasFormat9::kArgb;
-}
-
-void CreateAtlasTexture9(IDirect3DResource9* texture, GlyphFont* font) {
-  FontAtlases9* atlases = AtlasesOf(font, true);
+void D3d9Atlases::CreateAtlasTexture(IDirect3DResource9* texture, GlyphFont* font) noexcept {
+  FontAtlases* atlases = atlases_.FindOrAdd(font);
   if (texture == nullptr || atlases == nullptr) return;
-  const AtlasFormat9 format = AtlasFormatOf(font);
-  AtlasSlot9& slot = atlases->slots[static_cast<int>(format)];
+  const Format format = FormatOf(atlases->layout.load(std::memory_order_acquire));
+  Slot& slot = atlases->slots[static_cast<int>(format)];
   if (slot.texture.load(std::memory_order_acquire) != nullptr) return;
 
   IDirect3DDevice9* device = nullptr;
@@ -154,56 +128,53 @@ void CreateAtlasTexture9(IDirect3DResource9* texture, GlyphFont* font) {
   device->Release();
 }
 
-IDirect3DTexture9* AtlasTextureFor(GlyphFont* font) {
-  FontAtlases9* atlases = AtlasesOf(font, false);
+IDirect3DTexture9* D3d9Atlases::AtlasTextureFor(const GlyphFont* font) const noexcept {
+  const FontAtlases* atlases = atlases_.Find(font);
   if (atlases == nullptr) return nullptr;
-  return atlases->slots[static_cast<int>(AtlasFormatOf(font))].texture.load(std::memory_order_acquire);
+  const Format format = FormatOf(atlases->layout.load(std::memory_order_acquire));
+  return atlases->slots[static_cast<int>(format)].texture.load(std::memory_order_acquire);
 }
 
-bool IsModuleTexture9(const IDirect3DBaseTexture9* texture) {
+bool D3d9Atlases::IsModuleTexture(const IDirect3DBaseTexture9* texture) const noexcept {
   if (texture == nullptr) return false;
-  for (const FontAtlases9& entry : g_atlases) {
-    if (entry.font.load(std::memory_order_acquire) == nullptr) continue;
-    for (const AtlasSlot9& slot : entry.slots) {
-      if (static_cast<const IDirect3DBaseTexture9*>(slot.texture.load(std::memory_order_acquire)) == texture) return true;
+  bool found = false;
+  atlases_.ForEach([&](const GlyphFont*, const FontAtlases& atlases) {
+    for (const Slot& slot : atlases.slots) {
+      if (static_cast<const IDirect3DBaseTexture9*>(slot.texture.load(std::memory_order_acquire)) == texture) {
+        found = true;
+      }
     }
-  }
-  return false;
+  });
+  return found;
 }
 
-void UploadAtlases9() {
-  const GraphicsContext& graphics = Graphics();
-  if (graphics.glyphLock == nullptr || graphics.fonts == nullptr) return;
-  GlyphCacheLockTry held(*graphics.glyphLock);
+void D3d9Atlases::Upload() noexcept {
+  GlyphCacheLockTry held(glyphLock_);
   if (!held) return;  // the glyphs wait for a later frame
   ModuleWorkScope ownWork;
-  g_lastUpload = AtlasUploadStats9{};
-  for (GlyphFont* font = graphics.fonts->First(); font != nullptr; font = font->next) {
+  lastUpload_ = AtlasUploadStats9{};
+  for (GlyphFont* font = fonts_.First(); font != nullptr; font = font->next) {
     DrainPendingGlyphs(font);
-    FontAtlases9* atlases = AtlasesOf(font, false);
+    FontAtlases* atlases = atlases_.Find(font);
     if (atlases == nullptr) continue;
     // Each atlas in its own format: both receive every glyph.
-    UploadSlot(font, atlases->slots[0], AtlasFormat9::kArgb);
-    UploadSlot(font, atlases->slots[1], AtlasFormat9::kL8);
+    UploadSlot(font, atlases->slots[static_cast<int>(Format::kArgb)], Format::kArgb);
+    UploadSlot(font, atlases->slots[static_cast<int>(Format::kL8)], Format::kL8);
   }
 }
 
-AtlasUploadStats9 LastAtlasUpload9() { return g_lastUpload; }
-
-void UploadAtlas9Ex(IDirect3DDevice9* device) {
-  if (device != nullptr) UploadAtlases9();
-}
-
-void ReleaseAtlasesAndResetCaches9() {
-  const GraphicsContext& graphics = Graphics();
-  if (graphics.glyphLock == nullptr || graphics.fonts == nullptr) return;
+void D3d9Atlases::ReleaseAllAndResetCaches() noexcept {
   // Device creation is rare and the lock is only ever held for short work that waits on nothing,
   // so waiting for it here is short; the reset must not overlap a lookup or a drain.
-  while (!graphics.glyphLock->TryEnter()) Sleep(1);
-  for (FontAtlases9& entry : g_atlases) {
-    if (entry.font.load(std::memory_order_acquire) == nullptr) continue;
-    for (AtlasSlot9& slot : entry.slots) ReleaseSlot(slot);
-  }
-  for (GlyphFont* font = graphics.fonts->First(); font != nullptr; font = font->next) ResetGlyphCache(font);
-  graphics.glyphLock->Leave();
+  while (!glyphLock_.TryEnter()) Sleep(1);
+  atlases_.ForEach([](GlyphFont*, FontAtlases& atlases) {
+    for (Slot& slot : atlases.slots) {
+      if (IDirect3DTexture9* texture = slot.texture.exchange(nullptr)) texture->Release();
+      if (slot.staging != nullptr) slot.staging->Release();
+      slot.staging = nullptr;
+      slot.seen = 0;
+    }
+  });
+  for (GlyphFont* font = fonts_.First(); font != nullptr; font = font->next) ResetGlyphCache(font);
+  glyphLock_.Leave();
 }

@@ -1,12 +1,10 @@
 // The Direct3D 9 objects the game creates, followed from the runtime's entry points down to the
 // device, and the device methods that upload and bind the atlas.
-#include "glyphs/glyph_font.h"
-#include "graphics/d3d9/atlas9.h"
+#include "graphics/d3d9/d3d9_backend.h"
 #include "graphics/d3d9/d3d9_handlers.h"
 #include "graphics/d3d9/d3d9_method_slots.h"
-#include "hooking/pass_through_handler.h"
-#include "graphics/method_hooks.h"
 #include "graphics/private_data.h"
+#include "hooking/pass_through_handler.h"
 #include "hooking/run_handler.h"
 
 namespace {
@@ -82,62 +80,62 @@ T* Created(T** out) {
 }  // namespace
 
 void __stdcall Direct3DCreate9Handler(HookRecord* record, RegisterContext* context) {
-  RunHandler(record, context, [&](auto callOriginal) {
+  RunHandlerOf<D3d9Backend>(record, context, [&](D3d9Backend& d3d9, auto callOriginal) {
     auto* direct3d = reinterpret_cast<IDirect3D9*>(callOriginal());
-    HookMethods(direct3d, kDirect3D9Methods);
+    d3d9.Follow(direct3d, kDirect3D9Methods);
   });
 }
 
 void __stdcall Direct3DCreate9ExHandler(HookRecord* record, RegisterContext* context) {
-  RunHandler(record, context, [&](auto callOriginal) {
+  RunHandlerOf<D3d9Backend>(record, context, [&](D3d9Backend& d3d9, auto callOriginal) {
     auto& args = ArgumentsOf<Create9ExArgs>(context);
     callOriginal();
-    HookMethods(Created(args.created), kDirect3D9ExMethods);
+    d3d9.Follow(Created(args.created), kDirect3D9ExMethods);
   });
 }
 
 void __stdcall CreateDeviceHandler(HookRecord* record, RegisterContext* context) {
-  RunHandler(record, context, [&](auto callOriginal) {
+  RunHandlerOf<D3d9Backend>(record, context, [&](D3d9Backend& d3d9, auto callOriginal) {
     auto& args = ArgumentsOf<CreateDeviceArgs>(context);
     // A new device starts from an empty atlas: the old device's atlases go, the caches restart.
-    ReleaseAtlasesAndResetCaches9();
+    d3d9.Atlases().ReleaseAllAndResetCaches();
     callOriginal();
-    HookMethods(Created(args.created), kPlainDeviceMethods);
+    d3d9.Follow(Created(args.created), kPlainDeviceMethods);
   });
 }
 
 void __stdcall CreateDeviceExHandler(HookRecord* record, RegisterContext* context) {
-  RunHandler(record, context, [&](auto callOriginal) {
+  RunHandlerOf<D3d9Backend>(record, context, [&](D3d9Backend& d3d9, auto callOriginal) {
     auto& args = ArgumentsOf<CreateDeviceExArgs>(context);
     callOriginal();
-    HookMethods(Created(args.created), kExDeviceMethods);
+    d3d9.Follow(Created(args.created), kExDeviceMethods);
   });
 }
 
 // Plain devices: the glyphs are written after the device's own BeginScene has returned.
 void __stdcall BeginSceneHandler(HookRecord* record, RegisterContext* context) {
-  RunHandler(record, context, [&](auto callOriginal) {
+  RunHandlerOf<D3d9Backend>(record, context, [&](D3d9Backend& d3d9, auto callOriginal) {
     callOriginal();
-    UploadAtlases9();
+    d3d9.Atlases().Upload();
   });
 }
 
 // Devices of the 9Ex runtime: the rows are sent before the scene begins.
 void __stdcall BeginSceneExHandler(HookRecord* record, RegisterContext* context) {
-  RunHandler(record, context, [&](auto callOriginal) {
-    UploadAtlas9Ex(ArgumentsOf<DeviceArgs>(context).device);
+  RunHandlerOf<D3d9Backend>(record, context, [&](D3d9Backend& d3d9, auto callOriginal) {
+    if (ArgumentsOf<DeviceArgs>(context).device != nullptr) d3d9.Atlases().Upload();
     callOriginal();
   });
 }
 
-// A texture tagged as a font texture is bound as its font's atlas (of the font's current format,
+// A texture tagged as a font texture is bound as its font's atlas (of the font's current layout,
 // even when that atlas does not exist: then the stage gets no texture).
 void __stdcall SetTextureHandler(HookRecord* record, RegisterContext* context) {
-  RunHandler(record, context, [&](auto callOriginal) {
+  RunHandlerOf<D3d9Backend>(record, context, [&](D3d9Backend& d3d9, auto callOriginal) {
     auto& args = ArgumentsOf<SetTextureArgs>(context);
     GlyphFont* font = nullptr;
     if (args.texture != nullptr && ReadTag(args.texture, kFontTextureTag, &font) && font != nullptr) {
-      args.texture = AtlasTextureFor(font);
+      args.texture = d3d9.Atlases().AtlasTextureFor(font);
     }
     callOriginal();
   });

@@ -4,16 +4,12 @@
 // Wine forwards a texture's LockRect and UnlockRect through the level's surface methods, so the
 // surface handlers can run nested inside the texture handlers on the same thread; they stand back
 // then, and the texture handler alone keeps the record.
-#include "glyphs/glyph_font.h"
-#include "graphics/d3d9/atlas9.h"
+#include "graphics/d3d9/d3d9_backend.h"
 #include "graphics/d3d9/d3d9_handlers.h"
 #include "graphics/d3d9/d3d9_method_slots.h"
-#include "graphics/method_hooks.h"
 #include "graphics/module_work.h"
 #include "graphics/private_data.h"
-#include "graphics/texture_identity.h"
 #include "hooking/run_handler.h"
-#include "textures/texture_data_size.h"
 
 namespace {
 
@@ -135,33 +131,33 @@ bool IsWholeLevelRect(IDirect3DTexture9* texture, const RECT* rect) {
 }  // namespace
 
 void __stdcall CreateTextureHandler(HookRecord* record, RegisterContext* context) {
-  RunHandler(record, context, [&](auto callOriginal) {
+  RunHandlerOf<D3d9Backend>(record, context, [&](D3d9Backend& d3d9, auto callOriginal) {
     auto& args = ArgumentsOf<CreateTextureArgs>(context);
     const HRESULT result = static_cast<HRESULT>(callOriginal());
-    if (SUCCEEDED(result) && args.created != nullptr) HookMethods(*args.created, kTextureMethods);
+    if (SUCCEEDED(result) && args.created != nullptr) d3d9.Follow(*args.created, kTextureMethods);
   });
 }
 
 void __stdcall GetSurfaceLevelHandler(HookRecord* record, RegisterContext* context) {
-  RunHandler(record, context, [&](auto callOriginal) {
+  RunHandlerOf<D3d9Backend>(record, context, [&](D3d9Backend& d3d9, auto callOriginal) {
     auto& args = ArgumentsOf<GetSurfaceLevelArgs>(context);
     const HRESULT result = static_cast<HRESULT>(callOriginal());
     IDirect3DSurface9* surface = SUCCEEDED(result) && args.surface != nullptr ? *args.surface : nullptr;
     if (surface == nullptr) return;
-    HookMethods(surface, kSurfaceMethods);
+    d3d9.Follow(surface, kSurfaceMethods);
     WriteTag(surface, kSurfaceLevelTag, args.level);
   });
 }
 
 void __stdcall TextureLockRectHandler(HookRecord* record, RegisterContext* context) {
-  RunHandler(record, context, [&](auto callOriginal) {
+  RunHandlerOf<D3d9Backend>(record, context, [&](D3d9Backend& d3d9, auto callOriginal) {
     auto& args = ArgumentsOf<TextureLockArgs>(context);
     HRESULT result;
     {
       TextureLockScope inside;
       result = static_cast<HRESULT>(callOriginal());
     }
-    if (InModuleWork() || args.texture == nullptr || IsModuleTexture9(args.texture)) return;
+    if (InModuleWork() || args.texture == nullptr || d3d9.Atlases().IsModuleTexture(args.texture)) return;
     // A failed lock leaves whatever the caller's structure held: nothing to record from it.
     if (FAILED(result) || args.locked == nullptr || args.locked->pBits == nullptr) {
       RecordLock(args.texture, false, {}, args.level);
@@ -189,13 +185,13 @@ void __stdcall SurfaceLockRectHandler(HookRecord* record, RegisterContext* conte
 }
 
 void __stdcall TextureUnlockRectHandler(HookRecord* record, RegisterContext* context) {
-  RunHandler(record, context, [&](auto callOriginal) {
+  RunHandlerOf<D3d9Backend>(record, context, [&](D3d9Backend& d3d9, auto callOriginal) {
     auto& args = ArgumentsOf<TextureUnlockArgs>(context);
     LockedLevel9 locked{};
     D3DSURFACE_DESC desc{};
-    if (!InModuleWork() && args.texture != nullptr && !IsModuleTexture9(args.texture) &&
+    if (!InModuleWork() && args.texture != nullptr && !d3d9.Atlases().IsModuleTexture(args.texture) &&
         TakeLockRecord(args.texture, args.level, &locked) && SUCCEEDED(args.texture->GetLevelDesc(args.level, &desc))) {
-      InspectUnlockedLevel(args.texture, desc.Format, desc.Width, desc.Height, locked, false);
+      d3d9.InspectUnlockedLevel(args.texture, desc.Format, desc.Width, desc.Height, locked, false);
     }
     // The level is unlocked only after the inspection and any replacement.
     TextureLockScope inside;
@@ -204,7 +200,7 @@ void __stdcall TextureUnlockRectHandler(HookRecord* record, RegisterContext* con
 }
 
 void __stdcall SurfaceUnlockRectHandler(HookRecord* record, RegisterContext* context) {
-  RunHandler(record, context, [&](auto callOriginal) {
+  RunHandlerOf<D3d9Backend>(record, context, [&](D3d9Backend& d3d9, auto callOriginal) {
     auto& args = ArgumentsOf<SurfaceUnlockArgs>(context);
     LockedLevel9 locked{};
     D3DSURFACE_DESC desc{};
@@ -214,35 +210,14 @@ void __stdcall SurfaceUnlockRectHandler(HookRecord* record, RegisterContext* con
       IDirect3DTexture9* container = nullptr;
       if (SUCCEEDED(args.surface->GetContainer(IID_IDirect3DTexture9, reinterpret_cast<void**>(&container))) &&
           container != nullptr) {
-        if (!IsModuleTexture9(container)) {
-          InspectUnlockedLevel(container, desc.Format, desc.Width, desc.Height, locked, true);
+        if (!d3d9.Atlases().IsModuleTexture(container)) {
+          d3d9.InspectUnlockedLevel(container, desc.Format, desc.Width, desc.Height, locked, true);
         }
         container->Release();
       }
     }
     callOriginal();
   });
-}
-
-void InspectUnlockedLevel(IDirect3DBaseTexture9* holder, D3DFORMAT format, UINT width, UINT height,
-                          const LockedLevel9& locked, bool isSurface) {
-  const uint32_t size =
-      D3d9DataSize(format, width, height, isSurface ? D3d9DataKind::kSurface : D3d9DataKind::kTextureLevel);
-  const std::optional<uint32_t> key =
-      KeyTextureData(locked.bits, size, static_cast<uint32_t>(locked.pitch), TextureReadMode::kCopied);
-  if (!key) return;  // no scratch memory: neither recognised nor replaced
-
-  WriteTag(holder, kFontTextureTag, static_cast<GlyphFont*>(nullptr));
-  if (GlyphFont* font = FontOfTextureKey(*key)) {
-    font->textureFormat.store(format == D3DFMT_L8 ? 50 : 21);
-    WriteTag(holder, kFontTextureTag, font);
-    CreateAtlasTexture9(holder, font);
-  }
-  // The key was taken from the game's own data, so a replaced font texture is still recognised.
-  DumpTextureLevel(*key, TextureLevelFormat{TextureApi::kD3d9, static_cast<uint32_t>(format), 0, width, height,
-                                            static_cast<uint32_t>(locked.pitch), size},
-                   locked.bits);
-  ApplyTextureReplacement(*key, locked.bits, size, kReplacementPathCapacityD3d9);
 }
 
 // A copy carries the source's tag along (null included); a source without the entry leaves the

@@ -7,13 +7,7 @@
 namespace {
 
 // The runtimes known to draw Direct3D with OpenGL in the game's own process.
-const wchar_t* const kRuntimes[] = {L"wined3d.dll"};
-
-struct CodeRange {
-  std::atomic<uint32_t> begin{0};
-  std::atomic<uint32_t> end{0};
-};
-CodeRange g_runtimes[sizeof kRuntimes / sizeof kRuntimes[0]];
+const wchar_t* const kRuntimeNames[] = {L"wined3d.dll"};
 
 // The image of a loaded module, from its own headers (a loaded image's headers stay mapped and
 // readable for as long as the module is).
@@ -30,18 +24,20 @@ bool ImageRange(HMODULE module, uint32_t* begin, uint32_t* end) {
 
 }  // namespace
 
-void NoteDirect3dOnOpenGl() noexcept {
-  for (size_t i = 0; i < sizeof kRuntimes / sizeof kRuntimes[0]; ++i) {
-    const HMODULE module = GetModuleHandleW(kRuntimes[i]);
+static_assert(sizeof kRuntimeNames / sizeof kRuntimeNames[0] == Direct3dOnOpenGl::kRuntimes, "a code range per runtime");
+
+void Direct3dOnOpenGl::Note() noexcept {
+  for (size_t i = 0; i < kRuntimes; ++i) {
+    const HMODULE module = GetModuleHandleW(kRuntimeNames[i]);
     uint32_t begin = 0, end = 0;
     if (module == nullptr || !ImageRange(module, &begin, &end)) continue;
-    g_runtimes[i].end.store(end, std::memory_order_relaxed);
-    g_runtimes[i].begin.store(begin, std::memory_order_release);
+    ranges_[i].end.store(end, std::memory_order_relaxed);
+    ranges_[i].begin.store(begin, std::memory_order_release);
   }
 }
 
-bool IsDirect3dOnOpenGlCode(uint32_t address) noexcept {
-  for (const CodeRange& range : g_runtimes) {
+bool Direct3dOnOpenGl::Contains(uint32_t address) const noexcept {
+  for (const CodeRange& range : ranges_) {
     const uint32_t begin = range.begin.load(std::memory_order_acquire);
     if (begin != 0 && address >= begin && address < range.end.load(std::memory_order_relaxed)) return true;
   }

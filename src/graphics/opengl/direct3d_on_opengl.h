@@ -5,24 +5,30 @@
 // copy of the font texture and write the atlas into storage the runtime manages, and drain queued
 // glyphs on the runtime's thread at any moment. The OpenGL handlers pass them through untouched.
 #pragma once
+#include <atomic>
+#include <cstddef>
 #include <cstdint>
 
-#include "hooking/run_handler.h"
+class Direct3dOnOpenGl {
+ public:
+  static constexpr size_t kRuntimes = 1;  // the runtimes known (wined3d.dll)
 
-// Notes where the Direct3D-on-OpenGL runtimes lie in memory. Called once the Direct3D libraries are
-// loaded (they bring their runtime with them and are never unloaded) and before the OpenGL hooks go
-// in.
-void NoteDirect3dOnOpenGl() noexcept;
+  Direct3dOnOpenGl() = default;
+  Direct3dOnOpenGl(const Direct3dOnOpenGl&) = delete;
+  Direct3dOnOpenGl& operator=(const Direct3dOnOpenGl&) = delete;
 
-// Whether code at this address belongs to a Direct3D-on-OpenGL runtime.
-bool IsDirect3dOnOpenGlCode(uint32_t address) noexcept;
+  // Notes where the Direct3D-on-OpenGL runtimes lie in memory. Called once the Direct3D libraries
+  // are loaded (they bring their runtime with them and are never unloaded) and before the OpenGL
+  // hooks go in.
+  void Note() noexcept;
 
-// RunHandler for the OpenGL handlers: a call the runtime makes only runs the original.
-template <typename Body>
-void RunGlHandler(HookRecord* record, RegisterContext* context, Body body) noexcept {
-  if (IsDirect3dOnOpenGlCode(context->returnAddress)) {
-    CallOriginal(record, context);
-    return;
-  }
-  RunHandler(record, context, body);
-}
+  // Whether code at this address belongs to a Direct3D-on-OpenGL runtime.
+  bool Contains(uint32_t address) const noexcept;
+
+ private:
+  struct CodeRange {
+    std::atomic<uint32_t> begin{0};
+    std::atomic<uint32_t> end{0};
+  };
+  CodeRange ranges_[kRuntimes];
+};

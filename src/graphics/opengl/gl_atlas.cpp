@@ -2,13 +2,9 @@
 
 #include <GL/glext.h>
 
-#include <atomic>
-#include <vector>
-
 #include "base/srw_lock.h"
 #include "glyphs/glyph_cache_lock.h"
 #include "glyphs/glyph_font.h"
-#include "graphics/graphics_context.h"
 #include "graphics/module_work.h"
 #include "graphics/opengl/gl_calls.h"
 
@@ -18,101 +14,71 @@ namespace {
 constexpr uint32_t kJoinGap = 32;
 // Textures brought up to date per bind; any more wait for the next one.
 constexpr size_t kMaxTexturesPerPass = 16;
-// The format every recognition gives the font: the atlas is sent at four bytes per pixel.
-constexpr uint32_t kRgbaTextureFormat = 21;
 
-struct RecordedTexture {
-  GlyphFont* font;
-  uint32_t group;
-  GLuint name;
-  // The module put the atlas there and the game has not specified the image anew since.
-  bool holdsAtlas;
-  uint32_t seen;          // the CPU atlas version it holds, when it holds the atlas
-  AtlasRows overwritten;  // rows the game wrote over since (none: top == bottom)
-  // Changes with every change the game makes to the record, so an upload that raced with one
-  // does not mark the record up to date.
-  uint32_t stamp;
-};
+}  // namespace
 
-// A game records one or two font textures: a short list under a slim lock. No GL call is made
-// under it, and nothing is waited for while it is held.
-SRWLOCK g_lock = SRWLOCK_INIT;
-std::vector<RecordedTexture> g_textures;
-std::atomic<size_t> g_count{0};
-uint32_t g_lastStamp = 0;
-
-// The binds' fast way out, read without any lock: set while no recorded texture owes anything
-// as of the CPU atlas versions summed in g_quietVersions. Cleared (under the list's lock) by every
-// change that makes a texture owe something; a drain anywhere moves the versions on.
-std::atomic<bool> g_quiet{false};
-std::atomic<uint32_t> g_quietVersions{0};
-
-RecordedTexture* Find(uint32_t group, GLuint name) {
-  for (RecordedTexture& texture : g_textures) {
+GlFontTextures::RecordedTexture* GlFontTextures::Find(uint32_t group, GLuint name) noexcept {
+  for (RecordedTexture& texture : textures_) {
     if (texture.group == group && texture.name == name) return &texture;
   }
   return nullptr;
 }
 
 // Under the exclusive lock.
-void Record(GlyphFont* font, uint32_t group, GLuint name) {
-  g_textures.push_back(RecordedTexture{font, group, name, false, 0, {0, 0}, ++g_lastStamp});
-  g_count.store(g_textures.size());
-  g_quiet.store(false);
+void GlFontTextures::Record(GlyphFont* font, uint32_t group, GLuint name) {
+  textures_.push_back(RecordedTexture{font, group, name, false, 0, {0, 0}, ++lastStamp_});
+  count_.store(textures_.size());
+  quiet_.store(false);
 }
 
 template <typename Doomed>
-void EraseIf(Doomed doomed) {
-  for (size_t i = g_textures.size(); i-- > 0;) {
-    if (doomed(g_textures[i])) g_textures.erase(g_textures.begin() + static_cast<ptrdiff_t>(i));
+void GlFontTextures::EraseIf(Doomed doomed) {
+  for (size_t i = textures_.size(); i-- > 0;) {
+    if (doomed(textures_[i])) textures_.erase(textures_.begin() + static_cast<ptrdiff_t>(i));
   }
-  g_count.store(g_textures.size());
+  count_.store(textures_.size());
 }
 
-void OwesWholeImage(RecordedTexture& texture, GlyphFont* font) {
+void GlFontTextures::OwesWholeImage(RecordedTexture& texture, GlyphFont* font) noexcept {
   texture.font = font;
   texture.holdsAtlas = false;
   texture.overwritten = {0, 0};
-  texture.stamp = ++g_lastStamp;
-  g_quiet.store(false);
+  texture.stamp = ++lastStamp_;
+  quiet_.store(false);
 }
 
-bool Owes(const RecordedTexture& texture) {
+bool GlFontTextures::Owes(const RecordedTexture& texture) noexcept {
   return !texture.holdsAtlas || texture.seen != texture.font->atlas.Version() || texture.overwritten.Count() != 0;
 }
 
-bool AnyGlyphsQueued() {
-  const FontList* fonts = Graphics().fonts;
-  for (GlyphFont* font = fonts != nullptr ? fonts->First() : nullptr; font != nullptr; font = font->next) {
+bool GlFontTextures::AnyGlyphsQueued() const noexcept {
+  for (const GlyphFont* font = fonts_.First(); font != nullptr; font = font->next) {
     if (font->cache.HasPending()) return true;
   }
   return false;
 }
 
-uint32_t AtlasVersions() {
-  const FontList* fonts = Graphics().fonts;
+uint32_t GlFontTextures::AtlasVersions() const noexcept {
   uint32_t sum = 0;
-  for (GlyphFont* font = fonts != nullptr ? fonts->First() : nullptr; font != nullptr; font = font->next) {
-    sum += font->atlas.Version();
-  }
+  for (const GlyphFont* font = fonts_.First(); font != nullptr; font = font->next) sum += font->atlas.Version();
   return sum;
 }
 
 // Under the list's lock (either kind: nothing changes the list meanwhile). The versions are read
 // first: a drain on another thread after that makes them differ from what is kept, never hides.
-void NoteQuietIfNothingOwed() {
+void GlFontTextures::NoteQuietIfNothingOwed() noexcept {
   const uint32_t versions = AtlasVersions();
-  for (const RecordedTexture& texture : g_textures) {
+  for (const RecordedTexture& texture : textures_) {
     if (Owes(texture)) return;
   }
-  g_quietVersions.store(versions);
-  g_quiet.store(true);
+  quietVersions_.store(versions);
+  quiet_.store(true);
 }
 
 // Sends what the bound texture owes. A texture that does not hold the atlas gets the whole image
 // (which also makes it the atlas's size and format); one that does gets the changed rows only.
 // The CPU atlas keeps the sheet's bytes, blue first: GL_BGRA gives every API the same colours.
-void SendTo(const OwnGlCalls& gl, const RecordedTexture& texture) {
+void GlFontTextures::SendTo(const OwnGlCalls& gl, const RecordedTexture& texture) noexcept {
   const CpuAtlas& atlas = texture.font->atlas;
   const uint8_t* pixels = atlas.Pixels();
   if (!texture.holdsAtlas) {
@@ -127,6 +93,8 @@ void SendTo(const OwnGlCalls& gl, const RecordedTexture& texture) {
   if (texture.overwritten.Count() != 0) sendRows(texture.overwritten);
 }
 
+namespace {
+
 bool IsImmutable(const GlContextInfo& context) {
   if (!context.immutableTextures) return false;
   GLint immutable = GL_FALSE;
@@ -136,13 +104,12 @@ bool IsImmutable(const GlContextInfo& context) {
 
 }  // namespace
 
-bool HasGlFontTextures() noexcept { return g_count.load() != 0; }
-
-void GlImageSpecified(uint32_t group, GLuint name, GlyphFont* font) noexcept {
-  if (name == 0 || (font == nullptr && !HasGlFontTextures())) return;
-  if (font != nullptr) font->textureFormat.store(kRgbaTextureFormat);
+void GlFontTextures::ImageSpecified(uint32_t group, GLuint name, GlyphFont* font) noexcept {
+  if (name == 0 || (font == nullptr && !Any())) return;
+  // Every recognition sends the atlas at four bytes per pixel.
+  if (font != nullptr) layouts_.Note(font, AtlasLayout::kFourBytes);
   try {
-    ExclusiveLock held(g_lock);
+    ExclusiveLock held(lock_);
     RecordedTexture* texture = Find(group, name);
     if (font == nullptr) {
       if (texture != nullptr) EraseIf([&](const RecordedTexture& t) { return &t == texture; });
@@ -156,11 +123,11 @@ void GlImageSpecified(uint32_t group, GLuint name, GlyphFont* font) noexcept {
   }
 }
 
-void GlSubImageRecognised(uint32_t group, GLuint name, GlyphFont* font) noexcept {
+void GlFontTextures::SubImageRecognised(uint32_t group, GLuint name, GlyphFont* font) noexcept {
   if (name == 0 || font == nullptr) return;
-  font->textureFormat.store(kRgbaTextureFormat);
+  layouts_.Note(font, AtlasLayout::kFourBytes);
   try {
-    ExclusiveLock held(g_lock);
+    ExclusiveLock held(lock_);
     RecordedTexture* texture = Find(group, name);
     if (texture == nullptr) {
       Record(font, group, name);
@@ -171,26 +138,26 @@ void GlSubImageRecognised(uint32_t group, GLuint name, GlyphFont* font) noexcept
   }
 }
 
-void GlRowsOverwritten(uint32_t group, GLuint name, GLint top, GLsizei height) noexcept {
-  if (!HasGlFontTextures() || height <= 0 || top >= static_cast<GLint>(kAtlasHeight)) return;
+void GlFontTextures::RowsOverwritten(uint32_t group, GLuint name, GLint top, GLsizei height) noexcept {
+  if (!Any() || height <= 0 || top >= static_cast<GLint>(kAtlasHeight)) return;
   const uint32_t from = top < 0 ? 0 : static_cast<uint32_t>(top);
   const int64_t end = int64_t{top} + height;
   if (end <= 0) return;
   const uint32_t to = end > kAtlasHeight ? kAtlasHeight : static_cast<uint32_t>(end);
-  ExclusiveLock held(g_lock);
+  ExclusiveLock held(lock_);
   RecordedTexture* texture = Find(group, name);
   if (texture == nullptr) return;
-  texture->stamp = ++g_lastStamp;  // an upload racing with this write must not count as complete
-  g_quiet.store(false);
+  texture->stamp = ++lastStamp_;  // an upload racing with this write must not count as complete
+  quiet_.store(false);
   if (!texture->holdsAtlas) return;  // owing the whole image covers these rows
   AtlasRows& rows = texture->overwritten;
   rows = rows.Count() == 0 ? AtlasRows{from, to}
                            : AtlasRows{from < rows.top ? from : rows.top, to > rows.bottom ? to : rows.bottom};
 }
 
-void GlTexturesDeleted(uint32_t group, const GLuint* names, GLsizei count) noexcept {
-  if (!HasGlFontTextures() || names == nullptr || count <= 0) return;
-  ExclusiveLock held(g_lock);
+void GlFontTextures::TexturesDeleted(uint32_t group, const GLuint* names, GLsizei count) noexcept {
+  if (!Any() || names == nullptr || count <= 0) return;
+  ExclusiveLock held(lock_);
   EraseIf([&](const RecordedTexture& texture) {
     if (texture.group != group) return false;
     for (GLsizei i = 0; i < count; ++i) {
@@ -200,42 +167,40 @@ void GlTexturesDeleted(uint32_t group, const GLuint* names, GLsizei count) noexc
   });
 }
 
-void GlShareGroupGone(uint32_t group) noexcept {
-  if (group == 0 || !HasGlFontTextures()) return;
-  ExclusiveLock held(g_lock);
+void GlFontTextures::ShareGroupGone(uint32_t group) noexcept {
+  if (group == 0 || !Any()) return;
+  ExclusiveLock held(lock_);
   EraseIf([&](const RecordedTexture& texture) { return texture.group == group; });
 }
 
-bool GlAtlasIdle() noexcept {
+bool GlFontTextures::Idle() const noexcept {
   if (AnyGlyphsQueued()) return false;
-  return !HasGlFontTextures() || (g_quiet.load() && g_quietVersions.load() == AtlasVersions());
+  return !Any() || (quiet_.load() && quietVersions_.load() == AtlasVersions());
 }
 
-bool GlAtlasWorkWaiting(uint32_t group) noexcept {
+bool GlFontTextures::WorkWaiting(uint32_t group) noexcept {
   if (AnyGlyphsQueued()) return true;
-  if (!HasGlFontTextures()) return false;
-  SharedLock held(g_lock);
-  for (const RecordedTexture& texture : g_textures) {
+  if (!Any()) return false;
+  SharedLock held(lock_);
+  for (const RecordedTexture& texture : textures_) {
     if (texture.group == group && Owes(texture)) return true;
   }
   NoteQuietIfNothingOwed();
   return false;
 }
 
-void SendOwedAtlases(const GlContextInfo& context, GLuint only) noexcept {
-  const GraphicsContext& graphics = Graphics();
-  if (graphics.glyphLock == nullptr || graphics.fonts == nullptr) return;
-  GlyphCacheLockTry glyphs(*graphics.glyphLock);
+void GlFontTextures::SendOwed(const GlContextInfo& context, GLuint only) noexcept {
+  GlyphCacheLockTry glyphs(glyphLock_);
   if (!glyphs) return;  // everything stays owed for a later bind
   ModuleWorkScope ownWork;
-  for (GlyphFont* font = graphics.fonts->First(); font != nullptr; font = font->next) DrainPendingGlyphs(font);
+  for (GlyphFont* font = fonts_.First(); font != nullptr; font = font->next) DrainPendingGlyphs(font);
 
   // Copies: the list may change while the uploads run without its lock.
   RecordedTexture owed[kMaxTexturesPerPass];
   size_t count = 0;
   {
-    SharedLock held(g_lock);
-    for (const RecordedTexture& texture : g_textures) {
+    SharedLock held(lock_);
+    for (const RecordedTexture& texture : textures_) {
       if (count == kMaxTexturesPerPass) break;
       if (texture.group == context.group && (only == 0 || texture.name == only) && Owes(texture) &&
           texture.font->atlas.Pixels() != nullptr) {
@@ -246,7 +211,7 @@ void SendOwedAtlases(const GlContextInfo& context, GLuint only) noexcept {
   // Inside a display list being compiled the uploads would be recorded instead of made.
   if (count == 0 || CompilingDisplayList(context)) return;
 
-  const OwnGlCalls& gl = OwnGl();
+  const OwnGlCalls& gl = own_.Calls();
   const GLuint gameTexture = BoundTexture2D();
   bool immutable[kMaxTexturesPerPass] = {};
   {
@@ -260,7 +225,7 @@ void SendOwedAtlases(const GlContextInfo& context, GLuint only) noexcept {
     gl.bindTexture(GL_TEXTURE_2D, gameTexture);
   }
 
-  ExclusiveLock held(g_lock);
+  ExclusiveLock held(lock_);
   for (size_t i = 0; i < count; ++i) {
     RecordedTexture* texture = Find(owed[i].group, owed[i].name);
     if (texture == nullptr || texture->stamp != owed[i].stamp) continue;  // the game changed it meanwhile

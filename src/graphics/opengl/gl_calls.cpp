@@ -2,7 +2,7 @@
 
 #include <GL/glext.h>
 
-#include "graphics/graphics_context.h"
+#include "base/srw_lock.h"
 #include "graphics/opengl/gl_handlers.h"
 #include "hooking/hook_registry.h"
 
@@ -11,21 +11,20 @@ namespace {
 // The hooked function's own code through its record's trampoline; the function itself when it
 // is not hooked (then it runs no handler of ours either).
 template <typename Function>
-void Unhooked(const char* name, HookHandler handler, Function* function) noexcept {
+void Unhooked(HookRegistry& hooks, const char* name, HookHandler handler, Function* function) noexcept {
   void* exported = OpenGlFunction(name);
-  HookRegistry* hooks = Graphics().hooks;
-  HookRecord* record = hooks != nullptr && exported != nullptr ? FindOrCreateHookRecord(*hooks, exported, handler) : nullptr;
+  HookRecord* record = exported != nullptr ? FindOrCreateHookRecord(hooks, exported, handler) : nullptr;
   *function = reinterpret_cast<Function>(record != nullptr && record->status == HookStatus::kInstalled
                                              ? static_cast<void*>(record->trampoline)
                                              : exported);
 }
 
-OwnGlCalls ResolveOwnGl() noexcept {
+OwnGlCalls ResolveOwnGl(HookRegistry& hooks) noexcept {
   OwnGlCalls calls{};
-  Unhooked("glBindTexture", BindTextureHandler, &calls.bindTexture);
-  Unhooked("glTexImage2D", TexImage2DHandler, &calls.texImage2D);
-  Unhooked("glTexSubImage2D", TexSubImage2DHandler, &calls.texSubImage2D);
-  Unhooked("wglGetProcAddress", WglGetProcAddressHandler, &calls.getProcAddress);
+  Unhooked(hooks, "glBindTexture", BindTextureHandler, &calls.bindTexture);
+  Unhooked(hooks, "glTexImage2D", TexImage2DHandler, &calls.texImage2D);
+  Unhooked(hooks, "glTexSubImage2D", TexSubImage2DHandler, &calls.texSubImage2D);
+  Unhooked(hooks, "wglGetProcAddress", WglGetProcAddressHandler, &calls.getProcAddress);
   return calls;
 }
 
@@ -36,12 +35,15 @@ void* OpenGlFunction(const char* name) noexcept {
   return library != nullptr ? reinterpret_cast<void*>(GetProcAddress(library, name)) : nullptr;
 }
 
-// Resolved at the first call: the bootstrap installed the hooks before any handler could run. If
-// a game thread got here while it was still installing them, the hooked functions themselves are
-// kept; the module's calls then pass through its handlers, which stand back for its own work.
-const OwnGlCalls& OwnGl() noexcept {
-  static const OwnGlCalls calls = ResolveOwnGl();
-  return calls;
+const OwnGlCalls& OwnGl::Calls() noexcept {
+  if (!resolved_.load(std::memory_order_acquire)) {
+    ExclusiveLock hold(lock_);
+    if (!resolved_.load(std::memory_order_relaxed)) {
+      calls_ = ResolveOwnGl(hooks_);
+      resolved_.store(true, std::memory_order_release);
+    }
+  }
+  return calls_;
 }
 
 GLint GlInteger(GLenum name) noexcept {

@@ -5,7 +5,11 @@
 #include <windows.h>
 #include <GL/gl.h>
 
-#include "graphics/opengl/gl_context.h"
+#include <atomic>
+
+#include "graphics/opengl/gl_context_info.h"
+
+class HookRegistry;
 
 // OPENGL32.dll's export of that name (what the import table holds), or null.
 void* OpenGlFunction(const char* name) noexcept;
@@ -18,7 +22,25 @@ struct OwnGlCalls {
                               GLenum format, GLenum type, const void* pixels);
   PROC(WINAPI* getProcAddress)(LPCSTR name);
 };
-const OwnGlCalls& OwnGl() noexcept;
+
+// The module's own calls, resolved at the first use: the bootstrap installed the hooks before any
+// handler could run. If a game thread gets here while it is still installing them, the hooked
+// functions themselves are kept; the module's calls then pass through its handlers, which stand
+// back for its own work.
+class OwnGl {
+ public:
+  explicit OwnGl(HookRegistry& hooks) noexcept : hooks_(hooks) {}
+  OwnGl(const OwnGl&) = delete;
+  OwnGl& operator=(const OwnGl&) = delete;
+
+  const OwnGlCalls& Calls() noexcept;
+
+ private:
+  HookRegistry& hooks_;
+  SRWLOCK lock_ = SRWLOCK_INIT;  // held while the calls are resolved, once
+  std::atomic<bool> resolved_{false};
+  OwnGlCalls calls_{};
+};
 
 GLint GlInteger(GLenum name) noexcept;
 GLuint BoundTexture2D() noexcept;

@@ -8,41 +8,30 @@
 #include "base/srw_lock.h"
 #include "graphics/opengl/gl_calls.h"
 
-namespace {
-
-struct KnownContext {
-  HGLRC context;
-  bool probed;       // the capabilities were learnt
-  GlContextInfo info;  // its group, and its capabilities once probed
-};
-
-// A few contexts per game: a short list, searched under a slim lock that no GL call is made under.
-SRWLOCK g_lock = SRWLOCK_INIT;
-std::vector<KnownContext> g_contexts;
-uint32_t g_lastGroup = 0;
-
-KnownContext* Find(HGLRC context) {
-  for (KnownContext& known : g_contexts) {
+GlContexts::KnownContext* GlContexts::Find(HGLRC context) noexcept {
+  for (KnownContext& known : contexts_) {
     if (known.context == context) return &known;
   }
   return nullptr;
 }
 
 // Under the exclusive lock: the context's entry, made with a group of its own if it is new.
-KnownContext& FindOrAdd(HGLRC context) {
+GlContexts::KnownContext& GlContexts::FindOrAdd(HGLRC context) {
   if (KnownContext* known = Find(context)) return *known;
   KnownContext known{context, false, {}};
-  known.info.group = ++g_lastGroup;
-  g_contexts.push_back(known);
-  return g_contexts.back();
+  known.info.group = ++lastGroup_;
+  contexts_.push_back(known);
+  return contexts_.back();
 }
 
-bool GroupInUse(uint32_t group) {
-  for (const KnownContext& known : g_contexts) {
+bool GlContexts::GroupInUse(uint32_t group) const noexcept {
+  for (const KnownContext& known : contexts_) {
     if (known.info.group == group) return true;
   }
   return false;
 }
+
+namespace {
 
 bool HasExtension(const char* extensions, const char* name) {
   const size_t length = std::strlen(name);
@@ -58,7 +47,7 @@ bool HasExtension(const char* extensions, const char* name) {
 // version 2.1 or an extension, immutable textures with 4.2. A 3.1 context is taken to have no
 // display lists (telling would need glGetStringi); the module then simply never asks whether one
 // is being compiled. The group is left as it is.
-void Probe(GlContextInfo* known) {
+void Probe(OwnGl& own, GlContextInfo* known) {
   const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
   int major = 0, minor = 0;
   if (version != nullptr) {
@@ -87,18 +76,18 @@ void Probe(GlContextInfo* known) {
   }
   if (bindName != nullptr) {
     known->bindBuffer =
-        reinterpret_cast<void(WINAPI*)(GLenum, GLuint)>(reinterpret_cast<void*>(OwnGl().getProcAddress(bindName)));
+        reinterpret_cast<void(WINAPI*)(GLenum, GLuint)>(reinterpret_cast<void*>(own.Calls().getProcAddress(bindName)));
   }
   known->unpackBuffers = known->bindBuffer != nullptr;
 }
 
 }  // namespace
 
-bool CurrentGlContext(GlContextInfo* info) noexcept {
+bool GlContexts::Current(GlContextInfo* info) noexcept {
   HGLRC current = wglGetCurrentContext();
   if (current == nullptr) return false;
   {
-    SharedLock held(g_lock);
+    SharedLock held(lock_);
     const KnownContext* known = Find(current);
     if (known != nullptr && known->probed) {
       *info = known->info;
@@ -108,9 +97,9 @@ bool CurrentGlContext(GlContextInfo* info) noexcept {
   // First sight of this context: learn its capabilities outside the lock (they are GL calls),
   // then keep them. Only this thread can make this context's calls, so nobody probes it twice.
   GlContextInfo probe{};
-  Probe(&probe);
+  Probe(own_, &probe);
   try {
-    ExclusiveLock held(g_lock);
+    ExclusiveLock held(lock_);
     KnownContext& known = FindOrAdd(current);
     probe.group = known.info.group;
     known.info = probe;
@@ -122,21 +111,21 @@ bool CurrentGlContext(GlContextInfo* info) noexcept {
   }
 }
 
-uint32_t GlContextDeleted(HGLRC context) noexcept {
-  ExclusiveLock held(g_lock);
-  for (size_t i = 0; i < g_contexts.size(); ++i) {
-    if (g_contexts[i].context != context) continue;
-    const uint32_t group = g_contexts[i].info.group;
-    g_contexts.erase(g_contexts.begin() + static_cast<ptrdiff_t>(i));
+uint32_t GlContexts::Deleted(HGLRC context) noexcept {
+  ExclusiveLock held(lock_);
+  for (size_t i = 0; i < contexts_.size(); ++i) {
+    if (contexts_[i].context != context) continue;
+    const uint32_t group = contexts_[i].info.group;
+    contexts_.erase(contexts_.begin() + static_cast<ptrdiff_t>(i));
     return GroupInUse(group) ? 0 : group;
   }
   return 0;
 }
 
-uint32_t GlContextSharesWith(HGLRC joining, HGLRC owner) noexcept {
+uint32_t GlContexts::SharesWith(HGLRC joining, HGLRC owner) noexcept {
   if (joining == nullptr || owner == nullptr || joining == owner) return 0;
   try {
-    ExclusiveLock held(g_lock);
+    ExclusiveLock held(lock_);
     const uint32_t group = FindOrAdd(owner).info.group;
     KnownContext& known = FindOrAdd(joining);  // may move the vector: the owner's group was copied
     const uint32_t left = known.info.group;

@@ -12,10 +12,8 @@
 
 #include "base/readable_memory.h"
 #include "graphics/method_hooks.h"
-#include "graphics/opengl/direct3d_on_opengl.h"
 #include "graphics/module_work.h"
-#include "graphics/opengl/gl_atlas.h"
-#include "graphics/opengl/gl_calls.h"
+#include "graphics/opengl/gl_backend.h"
 #include "graphics/opengl/gl_handlers.h"
 #include "graphics/texture_identity.h"
 #include "textures/texture_data_size.h"
@@ -83,11 +81,12 @@ struct InspectedUpload {
 
 // A copy of `length` bytes of the game's data with the key's replacement file read over its first
 // `size` bytes. Null when there is no file, no memory, or the data cannot be read whole.
-std::unique_ptr<uint8_t[]> ReplacedCopy(uint32_t key, const void* data, size_t length, uint32_t size) {
-  if (length == 0 || !HasTextureReplacement(key, kReplacementPathCapacity)) return nullptr;
+std::unique_ptr<uint8_t[]> ReplacedCopy(const TextureIdentity& textures, uint32_t key, const void* data, size_t length,
+                                        uint32_t size) {
+  if (length == 0 || !textures.HasReplacement(key, kReplacementPathCapacity)) return nullptr;
   std::unique_ptr<uint8_t[]> copy(new (std::nothrow) uint8_t[length]);
   if (copy == nullptr || !ReadOwnMemory(copy.get(), data, length)) return nullptr;
-  ApplyTextureReplacement(key, copy.get(), size, kReplacementPathCapacity);
+  textures.ApplyReplacement(key, copy.get(), size, kReplacementPathCapacity);
   return copy;
 }
 
@@ -95,61 +94,61 @@ std::unique_ptr<uint8_t[]> ReplacedCopy(uint32_t key, const void* data, size_t l
 // width) could leave fewer bytes than the key reads: such uploads are left alone. A replacement
 // file (and a dumped level) holds rows of exactly width x bytes-per-pixel, so only data laid out so
 // is dumped or replaced.
-InspectedUpload InspectPixels(const GlContextInfo& gl, const void* pixels, GLenum format, GLenum type, GLsizei width,
-                              GLsizei height, GlDataSize size) {
+InspectedUpload InspectPixels(const TextureIdentity& textures, const GlContextInfo& gl, const void* pixels,
+                              GLenum format, GLenum type, GLsizei width, GLsizei height, GlDataSize size) {
   InspectedUpload upload;
   if (pixels == nullptr || size.size == 0) return upload;
   const UnpackLayout layout = CurrentUnpackLayout(gl);
   if (layout.buffer != 0 || (layout.rowLength > 0 && layout.rowLength < width)) return upload;
-  const std::optional<uint32_t> key = KeyTextureData(pixels, size.size, size.pitch, TextureReadMode::kInPlace);
+  const std::optional<uint32_t> key = textures.Key(pixels, size.size, size.pitch, TextureReadMode::kInPlace);
   if (!key) return upload;
-  upload.font = FontOfTextureKey(*key);
+  upload.font = textures.FontOf(*key);
   if (!IsTightLayout(layout, width, size.pitch)) return upload;
-  DumpTextureLevel(*key,
+  textures.Dump(*key,
                    TextureLevelFormat{TextureApi::kOpenGl, format, type, static_cast<uint32_t>(width),
                                       static_cast<uint32_t>(height), size.pitch, size.size},
                    pixels);
-  upload.replaced = ReplacedCopy(*key, pixels, size.size, size.size);
+  upload.replaced = ReplacedCopy(textures, *key, pixels, size.size, size.size);
   return upload;
 }
 
 // Compressed data, keyed through a copy of its probe window (the size the game gives is not
 // trusted for the key). The driver reads imageSize bytes, so a replacement is a copy of that many,
 // with at most imageSize bytes of the file over it.
-InspectedUpload InspectCompressed(const GlContextInfo& gl, const void* data, GLenum format, GLsizei width,
-                                  GLsizei height, GLsizei imageSize) {
+InspectedUpload InspectCompressed(const TextureIdentity& textures, const GlContextInfo& gl, const void* data,
+                                  GLenum format, GLsizei width, GLsizei height, GLsizei imageSize) {
   InspectedUpload upload;
   if (data == nullptr || (gl.unpackBuffers && GlInteger(GL_PIXEL_UNPACK_BUFFER_BINDING) != 0)) return upload;
   const GlDataSize size = GlCompressedDataSize(format, width, height);
-  const std::optional<uint32_t> key = KeyTextureData(data, size.size, size.pitch, TextureReadMode::kCopied);
+  const std::optional<uint32_t> key = textures.Key(data, size.size, size.pitch, TextureReadMode::kCopied);
   if (!key) return upload;  // no scratch memory: neither recognised nor replaced
-  upload.font = FontOfTextureKey(*key);
+  upload.font = textures.FontOf(*key);
   if (imageSize <= 0 || size.size == 0) return upload;
-  DumpTextureLevel(*key,
+  textures.Dump(*key,
                    TextureLevelFormat{TextureApi::kOpenGlCompressed, format, 0, static_cast<uint32_t>(width),
                                       static_cast<uint32_t>(height), size.pitch, size.size},
                    data);
   const uint32_t length = static_cast<uint32_t>(imageSize);
-  upload.replaced = ReplacedCopy(*key, data, length, size.size < length ? size.size : length);
+  upload.replaced = ReplacedCopy(textures, *key, data, length, size.size < length ? size.size : length);
   return upload;
 }
 
 // After the game's whole-image upload: the bound texture is a font texture now (and owes the
 // atlas), or no longer one. The bound name, when it was needed.
-GLuint ImageSpecified(const GlContextInfo& gl, GlyphFont* font) {
-  if (font == nullptr && !HasGlFontTextures()) return 0;
+GLuint ImageSpecified(GlFontTextures& fontTextures, const GlContextInfo& gl, GlyphFont* font) {
+  if (font == nullptr && !fontTextures.Any()) return 0;
   const GLuint bound = BoundTexture2D();
-  GlImageSpecified(gl.group, bound, font);
+  fontTextures.ImageSpecified(gl.group, bound, font);
   return bound;
 }
 
 // After the game's sub-image upload: a font's data records the texture; any write into a recorded
 // texture makes the rows it covered owed again.
-void SubImageWritten(const GlContextInfo& gl, GlyphFont* font, GLint y, GLsizei height) {
-  if (font == nullptr && !HasGlFontTextures()) return;
+void SubImageWritten(GlFontTextures& fontTextures, const GlContextInfo& gl, GlyphFont* font, GLint y, GLsizei height) {
+  if (font == nullptr && !fontTextures.Any()) return;
   const GLuint bound = BoundTexture2D();
-  GlSubImageRecognised(gl.group, bound, font);
-  GlRowsOverwritten(gl.group, bound, y, height);
+  fontTextures.SubImageRecognised(gl.group, bound, font);
+  fontTextures.RowsOverwritten(gl.group, bound, y, height);
 }
 
 // The steps of every upload handler: key the game's data (`inspect`), hand the driver a
@@ -158,14 +157,14 @@ void SubImageWritten(const GlContextInfo& gl, GlyphFont* font, GLint y, GLsizei 
 template <typename Args, typename Inspect, typename Level0>
 void HandleUpload(HookRecord* record, RegisterContext* context, const void* Args::*data, Inspect inspect,
                   Level0 level0) {
-  RunGlHandler(record, context, [&](auto callOriginal) {
+  RunGlHandler(record, context, [&](GlBackend& backend, auto callOriginal) {
     Args& args = ArgumentsOf<Args>(context);
     GlContextInfo gl;
-    if (InModuleWork() || !CurrentGlContext(&gl)) return;
-    const InspectedUpload upload = inspect(gl, args);
+    if (InModuleWork() || !backend.Contexts().Current(&gl)) return;
+    const InspectedUpload upload = inspect(backend.Services().textures, gl, args);
     if (upload.replaced != nullptr) args.*data = upload.replaced.get();
     callOriginal();
-    if (args.target == GL_TEXTURE_2D && args.level == 0) level0(gl, args, upload.font);
+    if (args.target == GL_TEXTURE_2D && args.level == 0) level0(backend.FontTextures(), gl, args, upload.font);
   });
 }
 
@@ -174,15 +173,15 @@ void HandleUpload(HookRecord* record, RegisterContext* context, const void* Args
 void __stdcall TexImage2DHandler(HookRecord* record, RegisterContext* context) {
   HandleUpload<TexImage2DArgs>(
       record, context, &TexImage2DArgs::pixels,
-      [](const GlContextInfo& gl, const TexImage2DArgs& args) {
-        return InspectPixels(gl, args.pixels, args.format, args.type, args.width, args.height,
+      [](const TextureIdentity& textures, const GlContextInfo& gl, const TexImage2DArgs& args) {
+        return InspectPixels(textures, gl, args.pixels, args.format, args.type, args.width, args.height,
                              GlImageDataSize(args.format, args.type, args.width, args.height));
       },
-      [](const GlContextInfo& gl, const TexImage2DArgs&, GlyphFont* font) {
-        const GLuint bound = ImageSpecified(gl, font);
+      [](GlFontTextures& fontTextures, const GlContextInfo& gl, const TexImage2DArgs&, GlyphFont* font) {
+        const GLuint bound = ImageSpecified(fontTextures, gl, font);
         // The font texture becomes the atlas at once, unless the glyph lock is busy: then at the
         // next bind.
-        if (font != nullptr && bound != 0) SendOwedAtlases(gl, bound);
+        if (font != nullptr && bound != 0) fontTextures.SendOwed(gl, bound);
       });
 }
 
@@ -190,12 +189,12 @@ void __stdcall TexImage2DHandler(HookRecord* record, RegisterContext* context) {
 void __stdcall TexSubImage2DHandler(HookRecord* record, RegisterContext* context) {
   HandleUpload<TexSubImage2DArgs>(
       record, context, &TexSubImage2DArgs::pixels,
-      [](const GlContextInfo& gl, const TexSubImage2DArgs& args) {
-        return InspectPixels(gl, args.pixels, args.format, args.type, args.width, args.height,
+      [](const TextureIdentity& textures, const GlContextInfo& gl, const TexSubImage2DArgs& args) {
+        return InspectPixels(textures, gl, args.pixels, args.format, args.type, args.width, args.height,
                              GlSubImageDataSize(args.format, args.type, args.width, args.height));
       },
-      [](const GlContextInfo& gl, const TexSubImage2DArgs& args, GlyphFont* font) {
-        SubImageWritten(gl, font, args.y, args.height);
+      [](GlFontTextures& fontTextures, const GlContextInfo& gl, const TexSubImage2DArgs& args, GlyphFont* font) {
+        SubImageWritten(fontTextures, gl, font, args.y, args.height);
       });
 }
 
@@ -204,42 +203,45 @@ void __stdcall TexSubImage2DHandler(HookRecord* record, RegisterContext* context
 void __stdcall CompressedTexImage2DHandler(HookRecord* record, RegisterContext* context) {
   HandleUpload<CompressedTexImage2DArgs>(
       record, context, &CompressedTexImage2DArgs::data,
-      [](const GlContextInfo& gl, const CompressedTexImage2DArgs& args) {
-        return InspectCompressed(gl, args.data, args.internalFormat, args.width, args.height, args.imageSize);
+      [](const TextureIdentity& textures, const GlContextInfo& gl, const CompressedTexImage2DArgs& args) {
+        return InspectCompressed(textures, gl, args.data, args.internalFormat, args.width, args.height, args.imageSize);
       },
-      [](const GlContextInfo& gl, const CompressedTexImage2DArgs&, GlyphFont* font) { ImageSpecified(gl, font); });
+      [](GlFontTextures& fontTextures, const GlContextInfo& gl, const CompressedTexImage2DArgs&, GlyphFont* font) {
+        ImageSpecified(fontTextures, gl, font);
+      });
 }
 
 void __stdcall CompressedTexSubImage2DARBHandler(HookRecord* record, RegisterContext* context) {
   HandleUpload<CompressedTexSubImage2DArgs>(
       record, context, &CompressedTexSubImage2DArgs::data,
-      [](const GlContextInfo& gl, const CompressedTexSubImage2DArgs& args) {
-        return InspectCompressed(gl, args.data, args.format, args.width, args.height, args.imageSize);
+      [](const TextureIdentity& textures, const GlContextInfo& gl, const CompressedTexSubImage2DArgs& args) {
+        return InspectCompressed(textures, gl, args.data, args.format, args.width, args.height, args.imageSize);
       },
-      [](const GlContextInfo& gl, const CompressedTexSubImage2DArgs& args, GlyphFont* font) {
-        SubImageWritten(gl, font, args.y, args.height);
-      });
+      [](GlFontTextures& fontTextures, const GlContextInfo& gl, const CompressedTexSubImage2DArgs& args,
+         GlyphFont* font) { SubImageWritten(fontTextures, gl, font, args.y, args.height); });
 }
 
 // The game's texture is bound first and stays bound: the atlas work binds the recorded textures
 // on GL_TEXTURE_2D and then binds back whatever the game's call left there.
 void __stdcall BindTextureHandler(HookRecord* record, RegisterContext* context) {
-  RunGlHandler(record, context, [&](auto callOriginal) {
+  RunGlHandler(record, context, [&](GlBackend& backend, auto callOriginal) {
     callOriginal();
-    if (GlAtlasIdle() || InModuleWork()) return;
+    GlFontTextures& fontTextures = backend.FontTextures();
+    if (fontTextures.Idle() || InModuleWork()) return;
     GlContextInfo gl;
-    if (CurrentGlContext(&gl) && GlAtlasWorkWaiting(gl.group)) SendOwedAtlases(gl);
+    if (backend.Contexts().Current(&gl) && fontTextures.WorkWaiting(gl.group)) fontTextures.SendOwed(gl);
   });
 }
 
 // A deleted name may come back for another texture: it is no longer the font's.
 void __stdcall DeleteTexturesHandler(HookRecord* record, RegisterContext* context) {
-  RunGlHandler(record, context, [&](auto callOriginal) {
+  RunGlHandler(record, context, [&](GlBackend& backend, auto callOriginal) {
     auto& args = ArgumentsOf<DeleteTexturesArgs>(context);
     callOriginal();
+    GlFontTextures& fontTextures = backend.FontTextures();
     GlContextInfo gl;
-    if (!InModuleWork() && HasGlFontTextures() && CurrentGlContext(&gl)) {
-      GlTexturesDeleted(gl.group, args.names, args.count);
+    if (!InModuleWork() && fontTextures.Any() && backend.Contexts().Current(&gl)) {
+      fontTextures.TexturesDeleted(gl.group, args.names, args.count);
     }
   });
 }
