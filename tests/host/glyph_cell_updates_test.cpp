@@ -14,6 +14,7 @@
 #include "glyphs/glyph_cell_updates.h"
 #include "glyphs/glyph_font.h"
 #include "glyphs/glyph_sheet_builder.h"
+#include "support/atlas_texture_model.h"
 
 bool operator==(const GlyphCellSnapshot& a, const GlyphCellSnapshot& b) {
   return a.x == b.x && a.y == b.y && a.code == b.code;
@@ -139,69 +140,6 @@ const std::vector<uint8_t>& WhiteSheet() {
   return file;
 }
 
-// An atlas texture kept the way a graphics backend keeps one: its own bytes, its own version.
-struct Texture {
-  explicit Texture(uint32_t bpp) : bytesPerPixel(bpp), pixels(size_t{kAtlasWidth} * kAtlasHeight * bpp, 0xCD) {}
-  uint32_t bytesPerPixel;
-  std::vector<uint8_t> pixels;  // a new texture's storage is undefined: 0xCD shows any byte not written
-  uint32_t seen = 0;
-  GlyphCellUpdates updates;
-
-  uint32_t Pitch() const { return kAtlasWidth * bytesPerPixel; }
-  uint8_t* At(uint32_t x, uint32_t y) { return pixels.data() + size_t{y} * Pitch() + size_t{x} * bytesPerPixel; }
-
-  // Through a small buffer, as an upload would go: the buffer's rows copied into the texture.
-  void Upload(AtlasBox box, const uint8_t* buffer, uint32_t pitch) {
-    for (uint32_t row = 0; row < box.Height(); ++row)
-      std::memcpy(At(box.left, box.top + row), buffer + size_t{row} * pitch, size_t{box.Width()} * bytesPerPixel);
-  }
-};
-
-// Brings the texture up to date; `meanwhile` runs between the collection and the painting, as other
-// threads' lookups would once the lock is left. `byRuns` picks boxes of neighbouring cells over one
-// upload per cell.
-template <typename Meanwhile>
-void Update(const GlyphFont& font, Texture& texture, bool byRuns, Meanwhile meanwhile) {
-  if (font.cache.Version() == texture.seen) return;
-  ASSERT_TRUE(texture.updates.Collect(font.cache, texture.seen));
-  meanwhile();
-  const uint32_t bpp = texture.bytesPerPixel;
-  const uint32_t cellWidth = font.sheet.CellWidth();
-  const uint32_t cellHeight = font.sheet.CellHeight();
-  std::vector<uint8_t> buffer;
-  if (texture.seen == 0) {
-    // Bands that do not line up with the cells: glyphs are cut across band edges.
-    constexpr uint32_t kBandRows = 100;
-    buffer.resize(size_t{kBandRows} * texture.Pitch());
-    for (uint32_t top = 0; top < kAtlasHeight; top += kBandRows) {
-      const AtlasBox band{0, top, kAtlasWidth, std::min(top + kBandRows, kAtlasHeight)};
-      PaintAtlasArea(font.sheet, texture.updates.begin(), texture.updates.Count(), band, buffer.data(), texture.Pitch(), bpp);
-      texture.Upload(band, buffer.data(), texture.Pitch());
-    }
-  } else if (byRuns) {
-    buffer.resize(size_t{32} * cellWidth * cellHeight * bpp);
-    texture.updates.ForEachRun(cellWidth, cellHeight, 32, [&](AtlasBox box, const GlyphCellSnapshot* cells, size_t count) {
-      PaintAtlasArea(font.sheet, cells, count, box, buffer.data(), static_cast<int32_t>(box.Width() * bpp), bpp);
-      texture.Upload(box, buffer.data(), box.Width() * bpp);
-    });
-  } else {
-    for (const GlyphCellSnapshot& cell : texture.updates) {  // straight into the "locked rectangle"
-      PaintAtlasArea(font.sheet, &cell, 1, CellBoxOf(cell, cellWidth, cellHeight), texture.At(cell.x, cell.y),
-                     static_cast<int32_t>(texture.Pitch()), bpp);
-    }
-  }
-  texture.seen = texture.updates.Version();
-}
-
-// Whether the texture holds a whole copy of the CPU atlas, in its own form.
-bool HoldsWholeCopy(GlyphFont& font, const Texture& texture) {
-  DrainPendingGlyphs(&font);
-  if (texture.bytesPerPixel == 4) return std::memcmp(texture.pixels.data(), font.atlas.Pixels(), CpuAtlas::kBytes) == 0;
-  static std::vector<uint8_t> coverage(size_t{kAtlasWidth} * kAtlasHeight);
-  font.atlas.CopyRows(AtlasRows{0, kAtlasHeight}, coverage.data(), kAtlasWidth, 1);
-  return texture.pixels == coverage;
-}
-
 TEST(GlyphCellUpdates, TexturesAtDifferentVersionsEqualAWholeCopyOfTheCpuAtlasAfterEveryUpdate) {
   struct SheetCase {
     const char* what;
@@ -230,8 +168,9 @@ TEST(GlyphCellUpdates, TexturesAtDifferentVersionsEqualAWholeCopyOfTheCpuAtlasAf
     };
 
     // Two four-byte textures (one updated by cells, one by runs) and one of coverage only.
-    std::vector<std::unique_ptr<Texture>> textures;
-    for (uint32_t bpp : {4u, 4u, 1u}) textures.push_back(std::make_unique<Texture>(bpp));
+    using Way = AtlasTextureModel::Way;
+    AtlasTextureModel textures[] = {{4, Way::kCells}, {4, Way::kRuns}, {1, Way::kCells}};
+    auto collect = [&](GlyphCellUpdates& updates, uint32_t seen) { return updates.Collect(font->cache, seen); };
     for (int step = 0; step < 120; ++step) {
       if (chance(5)) lookUp(6000, 100);  // a screen of new text
       lookUp(random() % 600, 40);
@@ -239,26 +178,25 @@ TEST(GlyphCellUpdates, TexturesAtDifferentVersionsEqualAWholeCopyOfTheCpuAtlasAf
         ResetGlyphCache(font.get());
         sawReset = true;
       }
-      const size_t which = random() % textures.size();
-      if (chance(4)) textures[which] = std::make_unique<Texture>(textures[which]->bytesPerPixel);  // made anew
-      Texture& texture = *textures[which];
+      AtlasTextureModel& texture = textures[random() % 3];
+      if (chance(4)) texture.Recreate();
       if (chance(50)) continue;  // this texture falls behind for a while
-      const bool byRuns = which == 1;
       if (chance(30)) {
         // Places change between the collection and the painting: the texture holds the older
         // version now, and the next update brings it the rest.
-        Update(*font, texture, byRuns, [&] { lookUp(1 + random() % 300, 40); });
-        sawRace = true;
-      } else {
-        Update(*font, texture, byRuns, [] {});
+        sawRace |= texture.Update(*font, [&](GlyphCellUpdates& updates, uint32_t seen) {
+          const bool collected = collect(updates, seen);
+          lookUp(1 + random() % 300, 40);
+          return collected;
+        });
       }
-      Update(*font, texture, byRuns, [] {});
-      ASSERT_TRUE(HoldsWholeCopy(*font, texture)) << "step " << step << ", texture " << which;
+      texture.Update(*font, collect);
+      ASSERT_TRUE(texture.HoldsWholeCopyOfCpuAtlas(*font)) << "step " << step << ", texture " << &texture - textures;
     }
     // Every texture, however far behind, catches up.
-    for (size_t which = 0; which < textures.size(); ++which) {
-      Update(*font, *textures[which], which == 1, [] {});
-      EXPECT_TRUE(HoldsWholeCopy(*font, *textures[which])) << which;
+    for (AtlasTextureModel& texture : textures) {
+      texture.Update(*font, collect);
+      EXPECT_TRUE(texture.HoldsWholeCopyOfCpuAtlas(*font)) << &texture - textures;
     }
     EXPECT_TRUE(sawFullCache && sawReset && sawRace)
         << "the run does not test what it says: " << sawFullCache << sawReset << sawRace;
