@@ -7,6 +7,7 @@
 
 #include "base/memory_region.h"
 #include "hooking/detour/code_patcher.h"
+#include "hooking/detour/thread_freezer.h"
 #include "hooking/detour/trampoline_builder.h"
 
 namespace {
@@ -34,8 +35,13 @@ bool AttachDetour(void* trampoline, void* target, void* detour) {
   TrampolineLayout layout;
   if (!BuildTrampoline(source, scratch, &layout)) return false;
 
+  // The other threads stand still from here until the entry is written (nothing may allocate
+  // meanwhile); one stopped inside the displaced bytes moves to its instruction's copy.
+  ThreadFreezer others;
+  if (!others.Freeze() || !others.PlanMoves(layout, AddressOf(target), AddressOf(trampoline))) return false;
+
   // The copy must be complete before the first thread can reach it through the patched entry.
   std::memcpy(buffer, copy, layout.trampolineBytes);
   FlushInstructionCache(GetCurrentProcess(), buffer, layout.trampolineBytes);
-  return PatchJump(target, detour);
+  return others.ApplyMoves() && PatchJump(target, detour);
 }
