@@ -23,6 +23,8 @@ class HookRegistry {
 
   // The registered record of the pair, or a new zeroed one; null only when memory runs out.
   HookRecord* FindOrCreate(void* target, HookHandler handler) noexcept;
+  // The same for a handler of any kind (typed hooks, typed_hook.h), known by its address.
+  HookRecord* FindOrCreate(void* target, const void* handler) noexcept;
   size_t Size() const noexcept;
   // Whether the record's memory came from this registry (executable slots, not the heap).
   bool OwnsRecord(const HookRecord* record) const noexcept;
