@@ -24,25 +24,67 @@ bool AloneInProcess() {
 
 bool HasEnded(HANDLE thread) { return WaitForSingleObject(thread, 0) == WAIT_OBJECT_0; }
 
-// The ids of the process's other threads, as a snapshot lists them.
-bool OtherThreadIds(std::vector<DWORD>* ids) {
+// The process's other threads, opened: walked one after the other where the system can (a
+// fraction of a millisecond), else read from a snapshot of every thread on the system (under Wine
+// about 17 ms each time).
+using NextThreadFn = LONG(NTAPI*)(HANDLE process, HANDLE thread, ACCESS_MASK access, ULONG attributes,
+                                  ULONG flags, HANDLE* next);
+constexpr LONG kNoMoreEntries = static_cast<LONG>(0x8000001A);
+
+bool WalkOtherThreads(NextThreadFn next, std::vector<HANDLE>* threads) {
+  const DWORD self = GetCurrentThreadId();
+  HANDLE cursor = nullptr;
+  LONG status = 0;
+  for (;;) {
+    HANDLE thread = nullptr;
+    status = next(GetCurrentProcess(), cursor, kThreadAccess, 0, 0, &thread);
+    // Our own handle was only the walk's cursor; the others' are kept in the list.
+    if (cursor != nullptr && GetThreadId(cursor) == self) CloseHandle(cursor);
+    if (status < 0) break;
+    cursor = thread;
+    if (GetThreadId(thread) == self) continue;
+    try {
+      threads->push_back(thread);
+    } catch (...) {
+      CloseHandle(thread);
+      throw;
+    }
+  }
+  return status == kNoMoreEntries;
+}
+
+bool SnapshotOtherThreads(std::vector<HANDLE>* threads) {
   HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
   if (snapshot == INVALID_HANDLE_VALUE) return false;
   const DWORD process = GetCurrentProcessId();
   const DWORD self = GetCurrentThreadId();
   THREADENTRY32 entry;
   entry.dwSize = sizeof entry;
-  bool ok = true;
-  try {
-    for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry)) {
-      if (entry.th32OwnerProcessID == process && entry.th32ThreadID != self) ids->push_back(entry.th32ThreadID);
-      entry.dwSize = sizeof entry;
+  for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry)) {
+    if (entry.th32OwnerProcessID == process && entry.th32ThreadID != self) {
+      // A thread that ended since the snapshot cannot be opened, and needs no holding.
+      HANDLE thread = OpenThread(kThreadAccess, FALSE, entry.th32ThreadID);
+      if (thread != nullptr) threads->push_back(thread);
     }
-  } catch (const std::bad_alloc&) {
-    ok = false;
+    entry.dwSize = sizeof entry;
   }
   CloseHandle(snapshot);
-  return ok;
+  return true;
+}
+
+bool OpenOtherThreads(std::vector<HANDLE>* threads) {
+  static const auto next = reinterpret_cast<NextThreadFn>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtGetNextThread")));
+  try {
+    if (next != nullptr && WalkOtherThreads(next, threads)) return true;
+    for (HANDLE thread : *threads) CloseHandle(thread);
+    threads->clear();
+    return SnapshotOtherThreads(threads);
+  } catch (const std::bad_alloc&) {
+    for (HANDLE thread : *threads) CloseHandle(thread);
+    threads->clear();
+    return false;
+  }
 }
 
 }  // namespace
@@ -52,18 +94,16 @@ ThreadFreezer::~ThreadFreezer() { Thaw(); }
 bool ThreadFreezer::Freeze() noexcept {
   if (AloneInProcess()) return true;
   // Everything is allocated and every handle opened before the first thread stops.
-  std::vector<DWORD> ids;
-  if (!OtherThreadIds(&ids)) return false;
+  std::vector<HANDLE> opened;
+  const bool listed = OpenOtherThreads(&opened);
   try {
-    threads_.reserve(ids.size());
+    threads_.reserve(opened.size());
   } catch (const std::bad_alloc&) {
+    for (HANDLE thread : opened) CloseHandle(thread);
     return false;
   }
-  for (DWORD id : ids) {
-    // A thread that ended since the snapshot cannot be opened, and needs no holding.
-    HANDLE handle = OpenThread(kThreadAccess, FALSE, id);
-    if (handle != nullptr) threads_.push_back({handle, false, false, 0});
-  }
+  for (HANDLE thread : opened) threads_.push_back({thread, false, false, 0});
+  if (!listed) return false;
   for (Held& thread : threads_) {
     thread.suspended = SuspendThread(thread.handle) != static_cast<DWORD>(-1);
     if (thread.suspended) {
