@@ -2,7 +2,8 @@
 // the register-saving stub (detour, entry stub, handler, CallOriginal, trampoline), and through a
 // typed pass-through hook (detour, two-instruction stub, handler, trampoline), best of several
 // rounds. Per install: detouring a fresh copy while the process's other threads are held still,
-// with no other thread, and with other threads sleeping or busy.
+// one hook at a time and a table of hooks at once, with no other thread, and with other threads
+// sleeping or busy.
 // Not a test: run it under Wine and read the figures.
 #include <windows.h>
 #include <intrin.h>
@@ -83,9 +84,21 @@ void TimeInstalls(HookRegistry& registry, const char* what) {
     if (!installed) std::printf("  install failed\n");
   }
   std::sort(times.begin(), times.end());
+  // The same number of hooks as one table: the other threads are held once for all of them.
+  std::vector<HookInstall> table;
+  for (int i = 0; i < kInstalls; ++i) {
+    void* copy = CopyOfBenchAdd();
+    table.push_back({FindOrCreateHookRecord(registry, copy, PassThroughHandler),
+                     reinterpret_cast<const void*>(&PassThroughHandler), copy, 2});
+  }
+  const double from = NowMicroseconds();
+  const size_t installed = InstallHooks(table.data(), table.size());
+  const double perHookInTable = (NowMicroseconds() - from) / kInstalls;
+  if (installed != table.size()) std::printf("  table install failed\n");
   ThreadFreezer probe;
   probe.Freeze();
-  std::printf("install, %-28s %8.1f us   (%zu other threads held)\n", what, times[kInstalls / 2], probe.HeldCount());
+  std::printf("install, %-24s %8.1f us alone, %8.1f us in a table of %d   (%zu other threads held)\n", what,
+              times[kInstalls / 2], perHookInTable, kInstalls, probe.HeldCount());
 }
 
 }  // namespace

@@ -357,6 +357,33 @@ TEST(HookCore, AThreadInsideADisplacedInstructionLeavesTheEntryUnpatched) {
   EXPECT_EQ(eax, 42u);
 }
 
+// A table's hooks are installed while the other threads are held once for all of them: each
+// ends as it would alone (installed, refused, or never tried for want of a record), and a thread
+// stopped in one of the entries is moved to that entry's trampoline.
+TEST(HookCore, SeveralHooksInstalledWhileTheOtherThreadsAreHeldOnce) {
+  uint8_t* first = static_cast<uint8_t*>(CopyOf(reinterpret_cast<void*>(&TargetAdd)));
+  uint8_t* second = static_cast<uint8_t*>(CopyOf(reinterpret_cast<void*>(&TargetAdd)));
+  uint8_t* tiny = static_cast<uint8_t*>(CopyOf(reinterpret_cast<void*>(&TargetSeven)));
+  std::memcpy(tiny, "\x31\xC0\xC3", 3);  // xor eax, eax ; ret: refused
+  ParkedThread parked(second, 0, {5, 6}, 2);
+  ASSERT_TRUE(parked.parked());
+  const auto install = [](void* target, HookHandler handler, uint32_t argCount) {
+    return HookInstall{FindOrCreateHookRecord(Registry(), target, handler), reinterpret_cast<const void*>(handler),
+                       target, argCount};
+  };
+  const HookInstall hooks[] = {install(first, AddThousandToResult, 2), install(second, PassThrough, 2),
+                               install(tiny, PassThrough, 0), HookInstall{nullptr, nullptr, first, 2}};
+  EXPECT_EQ(InstallHooks(hooks, 4), 2u);
+  EXPECT_EQ(reinterpret_cast<uint32_t(__stdcall*)(uint32_t, uint32_t)>(first)(3, 4), 1007u);
+  EXPECT_EQ(hooks[2].record->state, HookState::kFailed);
+  EXPECT_EQ(tiny[0], 0x31);
+  EXPECT_EQ(parked.InstructionPointer(), reinterpret_cast<uint32_t>(hooks[1].record->trampoline + 3));
+  uint32_t eax = 0;
+  ASSERT_TRUE(parked.Finish(&eax));
+  EXPECT_EQ(eax, 11u);
+  EXPECT_EQ(InstallHooks(hooks, 4), 2u);  // each record is tried once
+}
+
 }  // namespace
 
 namespace {

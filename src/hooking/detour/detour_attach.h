@@ -12,3 +12,7 @@ constexpr size_t kTrampolineSize = 256;
 // thread_freezer.h); false with the copy already in the trampoline when only moving a thread there
 // or the final patch of the target fails.
 bool AttachDetour(void* trampoline, void* target, void* detour);
+
+// The same while the caller holds the process's other threads (one freeze for several patches).
+class ThreadFreezer;
+bool AttachDetour(void* trampoline, void* target, void* detour, ThreadFreezer& others);

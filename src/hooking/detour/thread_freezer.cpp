@@ -102,7 +102,7 @@ bool ThreadFreezer::Freeze() noexcept {
     for (HANDLE thread : opened) CloseHandle(thread);
     return false;
   }
-  for (HANDLE thread : opened) threads_.push_back({thread, false, false, 0});
+  for (HANDLE thread : opened) threads_.push_back({thread, false, false, 0, 0});
   if (!listed) return false;
   for (Held& thread : threads_) {
     thread.suspended = SuspendThread(thread.handle) != static_cast<DWORD>(-1);
@@ -112,19 +112,24 @@ bool ThreadFreezer::Freeze() noexcept {
       return false;
     }
   }
+  // Where each one stands. Reading the registers also waits until the thread has really stopped:
+  // SuspendThread only asks it to. Held, it stays there (but for the moves made here).
+  for (Held& thread : threads_) {
+    if (!thread.suspended) continue;
+    CONTEXT context = {};
+    context.ContextFlags = CONTEXT_CONTROL;
+    if (!GetThreadContext(thread.handle, &context)) return false;
+    thread.ip = context.Eip;
+  }
   return true;
 }
 
 bool ThreadFreezer::PlanMoves(const TrampolineLayout& layout, uint32_t targetAddress,
                               uint32_t trampolineAddress) noexcept {
   for (Held& thread : threads_) {
+    thread.moves = false;
     if (!thread.suspended) continue;
-    // Reading the registers also waits until the thread has really stopped: SuspendThread only
-    // asks it to.
-    CONTEXT context = {};
-    context.ContextFlags = CONTEXT_CONTROL;
-    if (!GetThreadContext(thread.handle, &context)) return false;
-    uint32_t ip = context.Eip;
+    uint32_t ip = thread.ip;
     const StoppedThread stopped = MoveStoppedThread(layout, targetAddress, trampolineAddress, &ip);
     if (stopped == StoppedThread::kCannotMove) return false;
     thread.moves = stopped == StoppedThread::kMoves;
@@ -134,13 +139,15 @@ bool ThreadFreezer::PlanMoves(const TrampolineLayout& layout, uint32_t targetAdd
 }
 
 bool ThreadFreezer::ApplyMoves() noexcept {
-  for (const Held& thread : threads_) {
+  for (Held& thread : threads_) {
     if (!thread.moves) continue;
     CONTEXT context = {};
     context.ContextFlags = CONTEXT_CONTROL;
     if (!GetThreadContext(thread.handle, &context)) return false;
     context.Eip = thread.resumeAt;
     if (!SetThreadContext(thread.handle, &context)) return false;
+    thread.ip = thread.resumeAt;
+    thread.moves = false;
   }
   return true;
 }

@@ -28,14 +28,15 @@ class ThreadFreezer {
   ThreadFreezer(const ThreadFreezer&) = delete;
   ThreadFreezer& operator=(const ThreadFreezer&) = delete;
 
-  // Suspends every other thread of the process. Alone in the process, it costs one query and
-  // holds nothing. False when a living thread could not be suspended (or its list could not be
-  // had): the entry must then not be patched.
+  // Suspends every other thread of the process and reads where each one stands. Alone in the
+  // process, it costs one query and holds nothing. False when a living thread could not be
+  // suspended or read (or the list of threads could not be had): no entry may then be patched.
+  // One freeze may serve several patches (see InstallHooks).
   bool Freeze() noexcept;
 
-  // Reads where each held thread stands and decides where it resumes once the target's entry is
-  // the jump. False when one stands between two instruction boundaries of the displaced bytes
-  // (or its registers cannot be read): no place in the trampoline matches it.
+  // Decides where each held thread resumes once the target's entry is the jump. False when one
+  // stands between two instruction boundaries of the displaced bytes: no place in the trampoline
+  // matches it.
   bool PlanMoves(const TrampolineLayout& layout, uint32_t targetAddress, uint32_t trampolineAddress) noexcept;
 
   // Moves the threads PlanMoves chose to the trampoline, which must hold its code by now. A
@@ -51,6 +52,7 @@ class ThreadFreezer {
     HANDLE handle;
     bool suspended;
     bool moves;
+    uint32_t ip;  // where it stands now
     uint32_t resumeAt;
   };
   void Thaw() noexcept;
