@@ -24,6 +24,13 @@ bool AloneInProcess() {
 
 bool HasEnded(HANDLE thread) { return WaitForSingleObject(thread, 0) == WAIT_OBJECT_0; }
 
+// eip, esp, ebp and the flags: all a move needs, and all it writes back.
+bool ReadControlRegisters(HANDLE thread, CONTEXT* context) {
+  *context = CONTEXT{};
+  context->ContextFlags = CONTEXT_CONTROL;
+  return GetThreadContext(thread, context) != FALSE;
+}
+
 // The process's other threads, opened: walked one after the other where the system can (a
 // fraction of a millisecond), else read from a snapshot of every thread on the system (under Wine
 // about 17 ms each time).
@@ -114,11 +121,10 @@ bool ThreadFreezer::Freeze() noexcept {
   }
   // Where each one stands. Reading the registers also waits until the thread has really stopped:
   // SuspendThread only asks it to. Held, it stays there (but for the moves made here).
+  CONTEXT context;
   for (Held& thread : threads_) {
     if (!thread.suspended) continue;
-    CONTEXT context = {};
-    context.ContextFlags = CONTEXT_CONTROL;
-    if (!GetThreadContext(thread.handle, &context)) return false;
+    if (!ReadControlRegisters(thread.handle, &context)) return false;
     thread.ip = context.Eip;
   }
   return true;
@@ -139,11 +145,10 @@ bool ThreadFreezer::PlanMoves(const TrampolineLayout& layout, uint32_t targetAdd
 }
 
 bool ThreadFreezer::ApplyMoves() noexcept {
+  CONTEXT context;
   for (Held& thread : threads_) {
     if (!thread.moves) continue;
-    CONTEXT context = {};
-    context.ContextFlags = CONTEXT_CONTROL;
-    if (!GetThreadContext(thread.handle, &context)) return false;
+    if (!ReadControlRegisters(thread.handle, &context)) return false;
     context.Eip = thread.resumeAt;
     if (!SetThreadContext(thread.handle, &context)) return false;
     thread.ip = thread.resumeAt;
