@@ -13,15 +13,18 @@ inline HookStatus HookTarget(HookRegistry& registry, void* target, HookHandler h
                              void* owner = nullptr) noexcept {
   HookRecord* record = FindOrCreateHookRecord(registry, target, handler);
   if (record == nullptr) return HookStatus::kNoExecutableSlot;
-  return InstallHook(registry, record, handler, target, argCount, owner);
+  return InstallHook(record, handler, target, argCount, owner);
 }
 
 // Hooks every row of a table for `owner`. `resolve(row)` gives the row's target, or null to skip
 // the row; rows are independent, so one that cannot be resolved or installed leaves the others
 // going. A row has the fields `handler` and `argCount` (32-bit stack arguments the target takes
-// and removes).
+// and removes). Every row is resolved and given its record first; then all are installed while
+// the process's other threads are held once, not once per row.
 template <typename Row, size_t N, typename Resolve>
 void InstallHookRows(HookRegistry& registry, const Row (&rows)[N], Resolve resolve, void* owner = nullptr) noexcept {
+  HookInstall hooks[N];
+  size_t count = 0;
   for (const Row& row : rows) {
     void* target = nullptr;
     try {
@@ -29,6 +32,12 @@ void InstallHookRows(HookRegistry& registry, const Row (&rows)[N], Resolve resol
     } catch (...) {
       continue;  // an allocation failure while resolving skips the row, like a missing target
     }
-    if (target != nullptr) HookTarget(registry, target, row.handler, row.argCount, owner);
+    if (target == nullptr) continue;
+    HookRecord* record = FindOrCreateHookRecord(registry, target, row.handler);
+    if (record != nullptr) {
+      hooks[count++] = {record, reinterpret_cast<const void*>(row.handler), target, row.argCount,
+                        EntryStubKind::kRegisterContext, owner};
+    }
   }
+  InstallHooks(hooks, count);
 }

@@ -7,6 +7,7 @@
 
 #include "base/memory_region.h"
 #include "hooking/detour/code_patcher.h"
+#include "hooking/detour/thread_freezer.h"
 #include "hooking/detour/trampoline_builder.h"
 
 namespace {
@@ -17,9 +18,9 @@ constexpr size_t kEntryWindow = 32;
 
 uint32_t AddressOf(const void* p) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p)); }
 
-}  // namespace
-
-HookStatus AttachDetour(void* trampoline, void* target, void* detour) {
+// `held`: the other threads, held by the caller; null to hold them here, once the entry is known
+// to be movable.
+HookStatus Attach(void* trampoline, void* target, void* detour, ThreadFreezer* held) {
   auto* buffer = static_cast<uint8_t*>(trampoline);
   if (buffer == nullptr || target == nullptr || detour == nullptr) return HookStatus::kBadArguments;
   if (buffer[0] != 0x90 || buffer[1] != 0x90) return HookStatus::kTrampolineInUse;
@@ -35,8 +36,29 @@ HookStatus AttachDetour(void* trampoline, void* target, void* detour) {
   const HookStatus built = BuildTrampoline(source, scratch, &layout);
   if (built != HookStatus::kInstalled) return built;
 
+  // The other threads stand still from here until the entry is written (nothing may allocate
+  // meanwhile); one stopped inside the displaced bytes moves to its instruction's copy.
+  ThreadFreezer own;
+  ThreadFreezer* others = held;
+  if (others == nullptr) {
+    if (!own.Freeze()) return HookStatus::kThreadsNotHeld;
+    others = &own;
+  }
+  if (!others->PlanMoves(layout, AddressOf(target), AddressOf(trampoline))) return HookStatus::kThreadInEntry;
+
   // The copy must be complete before the first thread can reach it through the patched entry.
   std::memcpy(buffer, copy, layout.trampolineBytes);
   FlushInstructionCache(GetCurrentProcess(), buffer, layout.trampolineBytes);
+  if (!others->ApplyMoves()) return HookStatus::kThreadNotMoved;
   return PatchJump(target, detour) ? HookStatus::kInstalled : HookStatus::kPatchRefused;
+}
+
+}  // namespace
+
+HookStatus AttachDetour(void* trampoline, void* target, void* detour) {
+  return Attach(trampoline, target, detour, nullptr);
+}
+
+HookStatus AttachDetour(void* trampoline, void* target, void* detour, ThreadFreezer& others) {
+  return Attach(trampoline, target, detour, &others);
 }

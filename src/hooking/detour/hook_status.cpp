@@ -26,6 +26,12 @@ const char* HookStatusName(HookStatus status) noexcept {
       return "trampoline too small";
     case HookStatus::kNoExecutableSlot:
       return "no executable slot";
+    case HookStatus::kThreadsNotHeld:
+      return "threads not held";
+    case HookStatus::kThreadInEntry:
+      return "a thread stands inside the displaced instructions";
+    case HookStatus::kThreadNotMoved:
+      return "a thread could not be moved to the trampoline";
     case HookStatus::kPatchRefused:
       return "patch refused";
   }

@@ -19,7 +19,11 @@ enum class HookStatus : uint32_t {
   kShortBranchOutOfReach,  // loop or jecxz (no 32-bit form) leaving the displaced bytes or out of range
   kTrampolineTooSmall,   // the relocated copy and the jump back do not fit the trampoline
   kNoExecutableSlot,     // no memory for code could be had for the hook record
-  kPatchRefused,         // the page protection of the target could not be lifted for the jump
+  // The process's other threads while the entry is rewritten under them:
+  kThreadsNotHeld,   // one could not be suspended or read (or the list of threads not had)
+  kThreadInEntry,    // one stands between two instruction boundaries of the displaced bytes
+  kThreadNotMoved,   // one standing in the displaced bytes could not be moved to their copy
+  kPatchRefused,     // the page protection of the target could not be lifted for the jump
 };
 
 // A short English name of the status, for messages ("target unreadable").
