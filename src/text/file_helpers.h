@@ -14,38 +14,16 @@ constexpr uint32_t kOpenExisting = 3;
 constexpr uint32_t kOpenAlways = 4;
 constexpr uint32_t kTruncateExisting = 5;
 
-#ifdef _WIN32
-// Optional replacements for the Win32 file functions, shaped like them; null means the
-// operating system's own. Declared without <windows.h> so portable code can include this.
-using OpenFileAFn = void*(__stdcall*)(const char*, unsigned long, unsigned long, void*, unsigned long,
-                                      unsigned long, void*);
-using OpenFileWFn = void*(__stdcall*)(const wchar_t*, unsigned long, unsigned long, void*, unsigned long,
-                                      unsigned long, void*);
-using ReadFn = int(__stdcall*)(void*, void*, unsigned long, unsigned long*, void*);
-using WriteFn = int(__stdcall*)(void*, const void*, unsigned long, unsigned long*, void*);
-using SizeFn = unsigned long(__stdcall*)(void*, unsigned long*);
-using SeekFn = unsigned long(__stdcall*)(void*, long, long*, unsigned long);
-using CloseFn = int(__stdcall*)(void*);
-using SetAttributesFn = int(__stdcall*)(const char*, unsigned long);
-
 // With a null buffer: the file's size (low 32 bits). Otherwise the bytes read. -1 on failure.
 int32_t ReadFileBytes(const char* path, void* buffer, uint32_t offsetLow, uint32_t offsetHigh,
-                      uint32_t countLow, uint32_t countHigh, OpenFileAFn open = nullptr, ReadFn read = nullptr,
-                      SizeFn size = nullptr, SeekFn seek = nullptr, CloseFn close = nullptr);
+                      uint32_t countLow, uint32_t countHigh);
+#ifdef _WIN32
 int32_t ReadFileBytesW(const wchar_t* path, void* buffer, uint32_t offsetLow, uint32_t offsetHigh,
-                       uint32_t countLow, uint32_t countHigh, OpenFileWFn open = nullptr, ReadFn read = nullptr,
-                       SizeFn size = nullptr, SeekFn seek = nullptr, CloseFn close = nullptr);
+                       uint32_t countLow, uint32_t countHigh);
+#endif
 // Offset (-1, -1) appends; length (0, 0) means strlen(data). Never truncates. -1 on failure.
 int32_t WriteFileBytes(const char* path, const void* data, uint32_t offsetLow, uint32_t offsetHigh,
-                       uint32_t lengthLow, uint32_t lengthHigh, uint32_t disposition, OpenFileAFn open = nullptr,
-                       WriteFn write = nullptr, SetAttributesFn setAttributes = nullptr, SeekFn seek = nullptr,
-                       CloseFn close = nullptr);
-#else
-int32_t ReadFileBytes(const char* path, void* buffer, uint32_t offsetLow, uint32_t offsetHigh,
-                      uint32_t countLow, uint32_t countHigh);
-int32_t WriteFileBytes(const char* path, const void* data, uint32_t offsetLow, uint32_t offsetHigh,
                        uint32_t lengthLow, uint32_t lengthHigh, uint32_t disposition);
-#endif
 
 // The full 64-bit size of a file, or -1 when it cannot be opened for reading. The loaders use it
 // for their size limits, so a file of 4 GiB + 10 bytes is refused rather than read as 10 bytes.

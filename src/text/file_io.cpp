@@ -3,19 +3,6 @@
 #include <cstring>
 #include <new>
 
-FileIo::FileIo()
-    : logFileName_{},
-      buffer_(nullptr),
-      bufferCapacity_(kBufferCapacity),
-      bufferFill_(0),
-      open_(&CreateFileA),
-      openWide_(&CreateFileW),
-      write_(&WriteFile),
-      read_(&ReadFile),
-      seek_(&SetFilePointer),
-      unusedSlot_(nullptr),
-      close_(&CloseHandle) {}
-
 uint8_t* FileIo::WorkBuffer() {
   if (buffer_ == nullptr) buffer_ = new (std::nothrow) uint8_t[kBufferCapacity]();
   return buffer_;

@@ -1,18 +1,15 @@
-// FileIo: a small per-component object holding a log file name, a 1 MiB work buffer and the
-// file-operation slots. Nothing writes a log: the name is stored and nobody reads it. The
-// whole-file helpers are free functions and do not go through an instance. The buffer is taken
-// only when a writer first asks for it: the module's instances never do, and a 32-bit game has
-// no megabytes to spare.
+// FileIo: a small per-component object holding a log file name and a 1 MiB work buffer. Nothing
+// writes a log: the name is stored and nobody reads it. The whole-file helpers are free functions
+// and do not go through an instance. The buffer is taken only when a writer first asks for it:
+// the module's instances never do, and a 32-bit game has no megabytes to spare.
 #pragma once
-#include <windows.h>
-
 #include <cstdint>
 
 class FileIo {
  public:
   static constexpr uint32_t kBufferCapacity = 1048576;
 
-  FileIo();
+  FileIo() = default;
   ~FileIo();
   FileIo(const FileIo&) = delete;
   FileIo& operator=(const FileIo&) = delete;
@@ -24,18 +21,9 @@ class FileIo {
   // The work buffer, allocated (1 MiB, zero-filled) at the first call; null when that fails.
   uint8_t* WorkBuffer();
   bool HasWorkBuffer() const { return buffer_ != nullptr; }
-  uint32_t BufferCapacity() const { return bufferCapacity_; }
+  uint32_t BufferCapacity() const { return kBufferCapacity; }
 
  private:
-  char logFileName_[260];
-  uint8_t* buffer_;  // null until WorkBuffer() is first called
-  uint32_t bufferCapacity_;
-  uint32_t bufferFill_;
-  decltype(&CreateFileA) open_;
-  decltype(&CreateFileW) openWide_;
-  decltype(&WriteFile) write_;
-  decltype(&ReadFile) read_;
-  decltype(&SetFilePointer) seek_;
-  void* unusedSlot_;  // left empty by construction and read by nothing
-  decltype(&CloseHandle) close_;
+  char logFileName_[260] = {};
+  uint8_t* buffer_ = nullptr;  // null until WorkBuffer() is first called
 };

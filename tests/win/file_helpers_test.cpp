@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
-#include <stdexcept>
 #include <string>
 
 #include "support/temp_dir.h"
@@ -75,18 +74,6 @@ TEST(FileHelpers, WriteAtAnOffsetKeepsTheRestAndClearsReadOnly) {
   EXPECT_EQ(WriteFileBytes(path.c_str(), "abcXYZ", 3, 0, 3, 0, kOpenAlways), 3);
   EXPECT_EQ(ReadWholeFile(path), "012abc6789");
   EXPECT_EQ(GetFileAttributesA(path.c_str()) & FILE_ATTRIBUTE_READONLY, 0u);
-}
-
-HANDLE __stdcall ThrowingOpen(const char*, unsigned long, unsigned long, void*, unsigned long, unsigned long, void*) {
-  throw std::runtime_error("override failed");
-}
-
-TEST(FileHelpers, AnExceptionInAnOverrideIsAFailure) {
-  TempDir dir;
-  WriteWholeFile(dir.File("a.txt"), "abc");
-  char buffer[4];
-  EXPECT_EQ(ReadFileBytes(dir.File("a.txt").c_str(), buffer, 0, 0, 3, 0, ThrowingOpen), -1);
-  EXPECT_EQ(WriteFileBytes(dir.File("a.txt").c_str(), "x", 0, 0, 0, 0, kOpenAlways, ThrowingOpen), -1);
 }
 
 TEST(FileIo, LogFileNameAndBuffer) {
