@@ -108,9 +108,11 @@ bool TextResourceParser::Holds(size_t from, size_t count) {
 size_t TextResourceParser::Find(size_t from, const char* needle, size_t length) {
   size_t searchFrom = from;
   for (;;) {
-    const char* hit = FindBytes(At(searchFrom), At(heldTo_), needle, length);
-    if (hit != nullptr) return heldFrom_ + static_cast<size_t>(hit - data_);
-    if (heldTo_ - searchFrom >= length) searchFrom = heldTo_ - length + 1;
+    if (heldTo_ >= searchFrom + length) {
+      const char* hit = FindBytes(At(searchFrom), At(heldTo_), needle, length);
+      if (hit != nullptr) return heldFrom_ + static_cast<size_t>(hit - data_);
+      searchFrom = heldTo_ - length + 1;
+    }
     if (!ReadPiece()) return kNowhere;
   }
 }

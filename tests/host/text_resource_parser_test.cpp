@@ -111,18 +111,23 @@ TEST(TextResourceParser, AReadFailureStopsTheParse) {
   struct Failing : DictContentSource {
     std::string content = DictFileText({{"ID=00000001h", "一", "one"}, {"ID=00000002h", "二", "two"}});
     size_t offset = 0;
+    size_t failAt = 0;
     int32_t Read(char* into, uint32_t room) override {
-      if (offset >= content.size() / 2) return -1;
+      if (offset >= failAt) return -1;
       const size_t count = std::min<size_t>(room, content.size() - offset);
       std::memcpy(into, content.data() + offset, count);
       offset += count;
       return static_cast<int32_t>(count);
     }
-  } source;
-  TextResourceParser parser(source, 16);
-  const Parsed parsed = Drain(parser);
-  EXPECT_EQ(parsed.outcome, TextResourceParser::Outcome::kReadFailed);
-  EXPECT_EQ(parsed.error, DictFormatError::kNone);
+  };
+  for (size_t failAt : {size_t{0}, size_t{150}}) {  // at once, and inside the first entry
+    Failing source;
+    source.failAt = failAt;
+    TextResourceParser parser(source, 16);
+    const Parsed parsed = Drain(parser);
+    EXPECT_EQ(parsed.outcome, TextResourceParser::Outcome::kReadFailed) << failAt;
+    EXPECT_EQ(parsed.error, DictFormatError::kNone) << failAt;
+  }
 }
 
 }  // namespace
