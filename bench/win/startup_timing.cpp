@@ -65,7 +65,8 @@ int main() {
   std::vector<Step> steps;
   const auto same = [&steps](const char* name, double ms) { steps.push_back({name, ms, ms}); };
 
-  same("dictionary", Time([&] { objects.dictionary.LoadFromTXTFileA((folder + "\\QX_Dat.d12").c_str()); }));
+  QXCStringDict dictionary;
+  same("dictionary", Time([&] { dictionary.LoadFromTXTFileA((folder + "\\QX_Dat.d12").c_str()); }));
   same("font", Time([&] { objects.fonts.Add(LoadGlyphFont((folder + "\\QX_Dat.d02").c_str())); }));
   GlyphFont* font = objects.fonts.First();
   same("font keys", Time([&] {
@@ -74,10 +75,10 @@ int main() {
   same("graphics bootstrap", Time([&] { RunGraphicsBootstrap(graphics); }));
 
   // Ours first, on the fresh cache; the one-by-one form then starts from a reset one.
-  const double preload = Time([&] { PreloadDictionaryGlyphs(objects.dictionary, objects.fonts, objects.glyphCacheLock); });
+  const double preload = Time([&] { PreloadDictionaryGlyphs(dictionary, objects.fonts, objects.glyphCacheLock); });
   const GlyphCacheState batched = StateOfGlyphCache(font->cache);
   ResetGlyphCache(font);
-  const double preloadOneByOne = Time([&] { PreloadGlyphsOneByOne(objects.dictionary, font, objects.glyphCacheLock); });
+  const double preloadOneByOne = Time([&] { PreloadGlyphsOneByOne(dictionary, font, objects.glyphCacheLock); });
   const bool sameCache = StateOfGlyphCache(font->cache) == batched;
   steps.push_back({"glyph pre-load", preload, preloadOneByOne});
 
@@ -106,7 +107,7 @@ int main() {
     ours += step.ours;
     before += step.before;
   }
-  std::printf("entries %u, font %s, %d of 3 game functions hooked, pre-load caches %s\n", objects.dictionary.Count(),
+  std::printf("entries %u, font %s, %d of 3 game functions hooked, pre-load caches %s\n", dictionary.Count(),
               font != nullptr ? "loaded" : "MISSING", hooked, sameCache ? "equal" : "DIFFERENT");
   std::printf("%-20s %10s %7s %12s %7s\n", "step", "now ms", "share", "before ms", "share");
   for (const Step& step : steps) {

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <cwchar>
+#include <optional>
 
 #include "gametext/game_text_state.h"
 #include "gametext/live_dictionary.h"
@@ -21,9 +22,12 @@ void __stdcall GameStringHandler(HookRecord* record, RegisterContext* context) {
     // No object: nothing to translate.
     if (context->ecx == 0) return;
 
-    // The dictionary entry of this string number ("ID=%08Xh"), if any.
+    // The dictionary entry of this string number ("ID=%08Xh"), if any. The dictionary stays alive
+    // while this fetch holds it, however long the game's own fetch takes.
     const GameTextContext& game = GameText();
-    const QXCStringDict* dictionary = game.dictionary != nullptr ? game.dictionary->Current() : nullptr;
+    std::optional<LiveDictionary::Reader> reader;
+    if (game.dictionary != nullptr) reader.emplace(*game.dictionary);
+    const QXCStringDict* dictionary = reader ? reader->Dictionary() : nullptr;
     const StringEntry* entry = dictionary != nullptr ? dictionary->FindStringNumber(context->args[0]) : nullptr;
     if (entry == nullptr) {
       // No translation: the game's own text, which a translator may want to capture.
@@ -42,10 +46,17 @@ void __stdcall GameStringHandler(HookRecord* record, RegisterContext* context) {
     const int needed = MultiByteToWideChar(CP_UTF8, 0, entry->chi, -1, nullptr, 0);
     if (static_cast<uint32_t>(needed) >= entry->remarkLength) context->args[0] = SubstituteStringId;
 
-    // The game's own fetch; translate only what it reports as fetched.
+    // The game's own fetch; translate only what it reports as fetched. A substitute the game
+    // cannot fetch leaves it the string it asked for, in its own words, rather than nothing.
     const uint32_t result = callOriginal();
     auto* text = reinterpret_cast<GameTextObject*>(context->args[1]);
-    if ((result & 0xFF) != 1 || text == nullptr || text->buffer == nullptr) return;
+    if ((result & 0xFF) != 1 || text == nullptr || text->buffer == nullptr) {
+      if (context->args[0] != requested) {
+        context->args[0] = requested;
+        callOriginal();
+      }
+      return;
+    }
 
     // The translation takes the game text's units plus its terminator. One that needs more is
     //    left out, and the game's own text stays readable rather than being blanked; if the

@@ -3,7 +3,6 @@
 #include <cstdio>
 
 #include "base/srw_lock.h"
-#include "text/file_helpers.h"
 
 std::string UntranslatedLine(uint32_t number, const wchar_t* text) {
   char key[16];
@@ -34,14 +33,15 @@ std::string UntranslatedLine(uint32_t number, const wchar_t* text) {
 }
 
 bool UntranslatedCapture::Start(const char* path) noexcept {
-  if (active_ || path == nullptr) return false;
+  if (Active() || path == nullptr) return false;
   const DWORD attributes = GetFileAttributesA(path);
   if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) return false;
   lstrcpynA(path_, path, MAX_PATH);
-  HANDLE thread = CreateThread(nullptr, 64 * 1024, &ThreadMain, this, STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
-  if (thread == nullptr) return false;
-  CloseHandle(thread);
-  active_ = true;
+  active_.store(true, std::memory_order_release);  // before the writer looks at it
+  if (!writer_.Start([](void* self) { static_cast<UntranslatedCapture*>(self)->Run(); }, this)) {
+    active_.store(false, std::memory_order_release);
+    return false;
+  }
   return true;
 }
 
@@ -63,7 +63,7 @@ bool UntranslatedCapture::MarkSeen(uint32_t number) noexcept {
 }
 
 void UntranslatedCapture::Offer(uint32_t number, const wchar_t* text) noexcept {
-  if (!active_ || text == nullptr || !MarkSeen(number)) return;
+  if (!Active() || text == nullptr || !MarkSeen(number)) return;
   try {
     std::string line = UntranslatedLine(number, text);
     line += '\n';
@@ -79,31 +79,79 @@ void UntranslatedCapture::Offer(uint32_t number, const wchar_t* text) noexcept {
   }
 }
 
+// Appends `text` to the capture file: the bytes written (all of them, or the part a full disk let
+// through), or -1 when the file cannot be opened now. Opened for this one write only, shared with
+// readers and writers (a translator follows the file live), never created (a file the translator
+// deleted stays deleted), and its attributes are left as they are.
+int64_t UntranslatedCapture::Append(const std::string& text, bool* deleted) noexcept {
+  HANDLE file = CreateFileA(path_, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    const DWORD error = GetLastError();
+    *deleted = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+    return -1;
+  }
+  DWORD done = 0;
+  WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &done, nullptr);
+  CloseHandle(file);
+  return done;
+}
+
 void UntranslatedCapture::Flush() noexcept {
-  if (!active_) return;
+  if (!Active()) return;
+  ExclusiveLock one(flushLock_);
+  FlushHeld();
+}
+
+void UntranslatedCapture::FlushAtExit() noexcept {
+  if (!Active() || !TryAcquireSRWLockExclusive(&flushLock_)) return;
+  // The queue's lock too is only tried inside: see FlushHeld.
+  FlushHeld();
+  ReleaseSRWLockExclusive(&flushLock_);
+}
+
+void UntranslatedCapture::FlushHeld() noexcept {
+  if (!Active()) return;
   std::string pending;
   // At process exit the writer thread may have been stopped inside the lock: never wait for it.
   if (!TryAcquireSRWLockExclusive(&lock_)) return;
   pending.swap(queue_);
   ReleaseSRWLockExclusive(&lock_);
-  const uint32_t dropped = dropped_.load();
-  if (dropped != droppedWritten_) {
-    char note[96];
-    std::snprintf(note, sizeof note, "# %u strings dropped so far in this run (the queue was full)\n", dropped);
-    pending += note;
-    droppedWritten_ = dropped;
+  try {
+    const uint32_t dropped = dropped_.load();
+    if (dropped != droppedWritten_) {
+      char note[96];
+      std::snprintf(note, sizeof note, "# %u strings dropped so far in this run (the queue was full)\n", dropped);
+      pending += note;
+      droppedWritten_ = dropped;
+    }
+  } catch (...) {
+    // No memory for the note: it is written with a later flush.
   }
-  if (!pending.empty()) {
-    // Offset (-1, -1) appends; the file is never truncated.
-    WriteFileBytes(path_, pending.data(), 0xFFFFFFFF, 0xFFFFFFFF, static_cast<uint32_t>(pending.size()), 0,
-                   kOpenAlways);
+  if (pending.empty()) return;
+  bool deleted = false;
+  const int64_t written = Append(pending, &deleted);
+  if (deleted) {
+    // The translator deleted the file: the capture ends, and nothing is queued any more.
+    active_.store(false, std::memory_order_release);
+    ExclusiveLock hold(lock_);
+    std::string().swap(queue_);
+    return;
+  }
+  if (written == static_cast<int64_t>(pending.size())) return;
+  // Held without sharing, or the disk is full: what was not written goes back in front of the
+  // lines queued meanwhile, for the next flush. Lines are only ever dropped (and counted) when
+  // they arrive at a full queue, never once queued.
+  pending.erase(0, written > 0 ? static_cast<size_t>(written) : 0);
+  ExclusiveLock hold(lock_);
+  try {
+    queue_.insert(0, pending);
+  } catch (...) {
+    queue_.swap(pending);  // no memory to join them: the older lines are kept, the newer dropped
+    dropped_.fetch_add(1);
   }
 }
 
-DWORD WINAPI UntranslatedCapture::ThreadMain(void* self) {
-  auto* capture = static_cast<UntranslatedCapture*>(self);
-  for (;;) {
-    Sleep(kFlushInterval);
-    capture->Flush();
-  }
+void UntranslatedCapture::Run() noexcept {
+  while (Active() && writer_.Sleep(kFlushInterval)) Flush();
 }

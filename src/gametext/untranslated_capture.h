@@ -9,13 +9,18 @@
 //
 // The game's thread never waits on the disk: it formats the line into a bounded queue and goes on;
 // a writer thread appends the queue to the file at least once a second, and what is left is written
-// at process exit. When the queue is full, strings are dropped and counted.
+// at process exit. When the queue is full, strings are dropped and counted. A write that fails (the
+// file held without sharing, a full disk) keeps its lines queued for the next flush. The file is
+// shared with readers and writers while it is written, never created, and its attributes are left
+// alone; deleting it ends the capture.
 #pragma once
 #include <windows.h>
 
 #include <atomic>
 #include <cstdint>
 #include <string>
+
+#include "base/worker_thread.h"
 
 class UntranslatedCapture {
  public:
@@ -29,27 +34,33 @@ class UntranslatedCapture {
 
   // Captures into `path` if that file exists now; false (and capturing nothing) otherwise.
   bool Start(const char* path) noexcept;
-  bool Active() const noexcept { return active_; }
+  bool Active() const noexcept { return active_.load(std::memory_order_acquire); }
 
   // From a game thread: the string `number` has no translation and the game's text is `text`.
   void Offer(uint32_t number, const wchar_t* text) noexcept;
 
-  // Appends what waits to the file. The writer calls it; so does the process's exit, where the
-  // writer thread no longer runs.
+  // Appends what waits to the file, after any flush in progress on another thread.
   void Flush() noexcept;
+  // The same at the process's exit, where the writer thread no longer runs and may have been
+  // stopped holding a lock: never waits, and writes nothing when a lock is taken.
+  void FlushAtExit() noexcept;
   uint32_t Dropped() const noexcept { return dropped_.load(); }
 
  private:
-  static DWORD WINAPI ThreadMain(void* self);
+  void Run() noexcept;
   bool MarkSeen(uint32_t number) noexcept;
+  int64_t Append(const std::string& text, bool* deleted) noexcept;
+  void FlushHeld() noexcept;  // with flushLock_ held
 
-  bool active_ = false;
+  std::atomic<bool> active_{false};
   char path_[MAX_PATH] = {};
+  SRWLOCK flushLock_ = SRWLOCK_INIT;  // one flush at a time, so lines reach the file in order
   SRWLOCK lock_ = SRWLOCK_INIT;  // guards queue_ only; never held around the disk
   std::string queue_;
   std::atomic<uint32_t> dropped_{0};
   uint32_t droppedWritten_ = 0;  // the writer's: the count the file was last told
   std::atomic<uint32_t> seen_[kSeenSlots] = {};  // number + 1, open addressing; 0 is empty
+  WorkerThread writer_;  // last: ends before the rest goes (see WorkerThread)
 };
 
 // The line for one string, without its line end: "ID=%08Xh", a tab, the escaped UTF-8 text.

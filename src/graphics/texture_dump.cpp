@@ -1,10 +1,10 @@
 #include "graphics/texture_dump.h"
 
 #include <cstdio>
-#include <cstdlib>
 
 #include "base/readable_memory.h"
 #include "base/srw_lock.h"
+#include "textures/texture_files.h"
 
 namespace {
 
@@ -19,18 +19,7 @@ bool TextureDump::Start(const char* folder) noexcept {
   lstrcpynA(folder_, folder, MAX_PATH);
   try {
     // Keys dumped by earlier runs are on disk already.
-    char pattern[MAX_PATH + 16];
-    std::snprintf(pattern, sizeof pattern, "%s\\*h.dds", folder_);
-    WIN32_FIND_DATAA found;
-    HANDLE search = FindFirstFileA(pattern, &found);
-    if (search != INVALID_HANDLE_VALUE) {
-      do {
-        char* end = nullptr;
-        const unsigned long key = std::strtoul(found.cFileName, &end, 16);
-        if (end == found.cFileName + 8 && lstrcmpiA(end, "h.dds") == 0) known_.insert(static_cast<uint32_t>(key));
-      } while (FindNextFileA(search, &found));
-      FindClose(search);
-    }
+    ForEachTextureFile(folder_, [this](uint32_t key, const WIN32_FIND_DATAA&) { known_.insert(key); });
   } catch (...) {
     return false;
   }

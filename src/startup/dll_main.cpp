@@ -8,7 +8,7 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE module, DWORD reason, LPVOID /*reserved
   if (reason == DLL_PROCESS_DETACH) {
     // Nothing is undone (detours stay in place); the translator's captured strings are written out,
     // since the writer thread no longer runs at process exit.
-    Module().capture.Flush();
+    Module().capture.FlushAtExit();
     Module().liveDictionary.Stop();
     return TRUE;
   }

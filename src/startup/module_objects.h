@@ -19,14 +19,13 @@
 struct ModuleObjects {
   FileIo spareFileIo;     // nobody uses it
   FileIo startupFileIo;   // given an empty log name at start-up
-  QXCStringDict dictionary;
   TextureHasher textureHasher;
   FileIo graphicsFileIo;  // given an empty log name before the graphics hooks
   FontTextureKeys fontTextureKeys;
   HookRegistry hookRegistry;
   FontList fonts;
   GlyphCacheLock glyphCacheLock;
-  LiveDictionary liveDictionary{&dictionary};  // starts as the dictionary above
+  LiveDictionary liveDictionary;  // the dictionary in use, reloaded when its file changes
   UntranslatedCapture capture;
   TextureDump textureDump;
   // The folder of the module's own file, 8-bit, without a trailing backslash.

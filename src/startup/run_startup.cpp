@@ -41,7 +41,7 @@ void RunStartup(HINSTANCE /*module*/, ModuleObjects& objects) {
 
   // The dictionary. A missing or bad file leaves it empty; the game then keeps its own text.
   std::snprintf(path, sizeof path, "%s\\QX_Dat.d12", objects.moduleFolder);
-  objects.dictionary.LoadFromTXTFileA(path);
+  objects.liveDictionary.Load(path);
 
   // The glyph font; without it no Chinese glyph is drawn, and everything else still works.
   std::snprintf(path, sizeof path, "%s\\QX_Dat.d02", objects.moduleFolder);
@@ -55,12 +55,16 @@ void RunStartup(HINSTANCE /*module*/, ModuleObjects& objects) {
   RunGraphicsBootstrap(GraphicsContextOf(objects));
 
   // Every character the translations use, cached and queued for the atlas before the game draws.
-  PreloadDictionaryGlyphs(objects.dictionary, objects.fonts, objects.glyphCacheLock);
+  {
+    const LiveDictionary::Reader dictionary(objects.liveDictionary);
+    if (dictionary.Dictionary() != nullptr) {
+      PreloadDictionaryGlyphs(*dictionary.Dictionary(), objects.fonts, objects.glyphCacheLock);
+    }
+  }
 
   // A translator's aids: the dictionary is reloaded when its file changes, and untranslated
   // strings are captured when the capture file exists.
-  std::snprintf(path, sizeof path, "%s\\QX_Dat.d12", objects.moduleFolder);
-  objects.liveDictionary.Watch(path);
+  objects.liveDictionary.Watch();
   std::snprintf(path, sizeof path, "%s\\QX_Untranslated.txt", objects.moduleFolder);
   objects.capture.Start(path);
 

@@ -18,7 +18,10 @@ int32_t ReadWithOpen(OpenFn open, const Char* path, void* buffer, uint32_t offse
                      uint32_t countLow, ReadFn read, SizeFn size, SeekFn seek, CloseFn close) {
   if (path == nullptr) return -1;
   try {
-    HANDLE file = open(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    // Shared with readers and writers: a translator's editor may keep the dictionary open for
+    // writing while the game reads it.
+    HANDLE file = open(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) return -1;
     size = Or(size, &GetFileSize);
     read = Or(read, &ReadFile);
@@ -92,8 +95,8 @@ int32_t WriteFileBytes(const char* path, const void* data, uint32_t offsetLow, u
 
 int64_t QueryFileSize64(const char* path) {
   if (path == nullptr) return -1;
-  HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
-                            nullptr);
+  HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return -1;
   LARGE_INTEGER size;
   const BOOL ok = GetFileSizeEx(file, &size);

@@ -31,8 +31,7 @@ class DictionaryBeside {
 TEST(DllMain, AttachWithoutADictionaryStillSucceedsAndStartUpGoesOn) {
   DeleteFileA((ProgramFolder() + "\\QX_Dat.d12").c_str());
   EXPECT_EQ(DllMain(GetModuleHandleA(nullptr), DLL_PROCESS_ATTACH, nullptr), TRUE);
-  EXPECT_EQ(Module().dictionary.Count(), 0u);
-  EXPECT_EQ(Module().dictionary.FindEntryA("ID=00000001h"), nullptr);
+  EXPECT_EQ(LiveDictionary::Reader(Module().liveDictionary).Dictionary(), nullptr);  // no dictionary: no entries
   // The later steps ran: the graphics entry points are detoured.
   const auto* entry = reinterpret_cast<const uint8_t*>(GetProcAddress(GetModuleHandleA("d3d9.dll"), "Direct3DCreate9"));
   ASSERT_NE(entry, nullptr);
@@ -45,8 +44,10 @@ TEST(DllMain, AttachLoadsTheDictionaryBesideTheModule) {
   DictionaryBeside file(DictFileText(entries));
   EXPECT_EQ(DllMain(GetModuleHandleA(nullptr), DLL_PROCESS_ATTACH, nullptr), TRUE);
   EXPECT_EQ(std::string(Module().moduleFolder), ProgramFolder());
-  EXPECT_EQ(Module().dictionary.Count(), 25u);
-  EXPECT_STREQ(Module().dictionary.FindEntryA("ID=00000019h")->chi, "译文25");
+  const LiveDictionary::Reader dictionary(Module().liveDictionary);
+  ASSERT_NE(dictionary.Dictionary(), nullptr);
+  EXPECT_EQ(dictionary.Dictionary()->Count(), 25u);
+  EXPECT_STREQ(dictionary.Dictionary()->FindEntryA("ID=00000019h")->chi, "译文25");
   EXPECT_STREQ(Module().startupFileIo.LogFileName(), "");
   // The module's file helpers never write, so they hold no buffers.
   EXPECT_FALSE(Module().spareFileIo.HasWorkBuffer());
