@@ -1,6 +1,6 @@
 // A file read from start to end in pieces through one open handle, for loaders that keep only what
-// they make of a file, not the file. Opened as the whole-file helpers open files (read access,
-// others may only read meanwhile), so a file another process is still writing is refused alike.
+// they make of a file, not the file. Opened with the sharing of the whole-file helpers, so a file
+// another program holds open, even for writing, is read alike.
 #pragma once
 #include <cstdint>
 

@@ -12,8 +12,10 @@ FileReader::~FileReader() {
 
 bool FileReader::Open(const char* path) {
   if (path == nullptr || AsHandle(handle_) != INVALID_HANDLE_VALUE) return false;
-  HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
-                            nullptr);
+  // Shared with readers and writers, as the whole-file helpers share: a translator's editor may
+  // keep the dictionary open for writing while the game reads it.
+  HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                            OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
   if (file == INVALID_HANDLE_VALUE) return false;
   LARGE_INTEGER size;
   if (!GetFileSizeEx(file, &size)) {

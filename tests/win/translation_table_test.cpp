@@ -2,7 +2,7 @@
 // string fetch's conversion of the same text gives (MultiByteToWideChar(CP_UTF8, 0, text, -1, ...)),
 // on the inputs where conversions differ: broken UTF-8, encoded surrogates, characters outside the
 // Basic Multilingual Plane, NULs inside a text, empty texts, and a text longer than a piece of the
-// file. And the file is read as the whole-file helpers read it.
+// file. And the file is read with the sharing the whole-file helpers use.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -11,6 +11,7 @@
 
 #include "support/dict_text.h"
 #include "support/temp_dir.h"
+#include "text/file_helpers.h"
 #include "text/string_dict.h"
 #include "text/translation_table.h"
 
@@ -58,23 +59,18 @@ TEST(TranslationTable, KeepsEachTranslationAsTheFetchConvertsIt) {
   }
 }
 
-// A file another program still holds open for writing is refused, as the whole-file helpers refuse
-// it, and the translations in use stay.
-TEST(TranslationTable, FileOpenForWritingElsewhereIsRefused) {
+// A file a translator's editor holds open for writing is read, as the whole-file helpers read it.
+TEST(TranslationTable, FileOpenForWritingElsewhereIsRead) {
   TempDir dir;
   const std::string path = dir.Write("QX_Dat.d12", DictFileText({{DictKey(1), "一", "one"}}));
-  TranslationTable table;
-  ASSERT_EQ(table.LoadFromTXTFileA(path.c_str()), 1u);
-  WriteWholeFile(path, DictFileText({{DictKey(2), "二", "two"}}));
   HANDLE writer = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
   ASSERT_NE(writer, INVALID_HANDLE_VALUE);
-  EXPECT_EQ(table.LoadFromTXTFileA(path.c_str()), 0u);
-  TranslationTable::Translation translation;
-  EXPECT_TRUE(table.FindStringNumber(1, &translation));
-  CloseHandle(writer);
+  char buffer[8];
+  ASSERT_EQ(ReadFileBytes(path.c_str(), buffer, 0, 0, sizeof buffer, 0), static_cast<int32_t>(sizeof buffer));
+  TranslationTable table;
   EXPECT_EQ(table.LoadFromTXTFileA(path.c_str()), 1u);
-  EXPECT_TRUE(table.FindStringNumber(2, &translation));
+  CloseHandle(writer);
 }
 
 }  // namespace
