@@ -9,6 +9,10 @@
 //
 // Not thread-safe: writers and uploaders hold the glyph cache lock. Only Version() may be read
 // without it, as a cheap "has anything changed?" before taking the lock.
+//
+// What the graphics code uploads from today, with DrainPendingGlyphs below: 32 MiB held for good,
+// and whole atlas rows sent for every new glyph. It switches to sending cells straight from the
+// sheet (glyph_cell_updates.h), after which the CPU atlas and the pending list go.
 #pragma once
 #include <atomic>
 #include <cstddef>
@@ -88,6 +92,6 @@ class CpuAtlas {
 };
 
 // Takes the font's pending glyphs and writes each into its CPU atlas. The caller holds the glyph
-// cache lock. True when anything was written.
+// cache lock. True when anything was written. (The older way; see above.)
 struct GlyphFont;
 bool DrainPendingGlyphs(GlyphFont* font) noexcept;

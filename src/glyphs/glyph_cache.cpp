@@ -1,5 +1,5 @@
-// A lookup is constant-time: the code indexes the cells table directly and a move to the head or
-// an eviction touches at most four links.
+// A lookup is constant-time: the code indexes the cells table directly, and a move to the head, an
+// eviction or a move to the front of the changes touches at most four links each.
 #include "glyphs/glyph_cache.h"
 
 #include <new>
@@ -70,6 +70,20 @@ GlyphCell* GlyphCache::TakeFreeCell() noexcept {
   return cell;
 }
 
+// Versions only grow, so moving the changed cell to the front keeps the changes latest first.
+void GlyphCache::MarkChanged(GlyphCell* cell, uint32_t version) noexcept {
+  if (cell->version != 0) {
+    if (cell->newerChange != nullptr) cell->newerChange->olderChange = cell->olderChange;
+    else latestChange_ = cell->olderChange;
+    if (cell->olderChange != nullptr) cell->olderChange->newerChange = cell->newerChange;
+  }
+  cell->version = version;
+  cell->newerChange = nullptr;
+  cell->olderChange = latestChange_;
+  if (latestChange_ != nullptr) latestChange_->newerChange = cell;
+  latestChange_ = cell;
+}
+
 const GlyphCell* GlyphCache::Lookup(uint32_t code) noexcept {
   if (cellCount_ == 0) return nullptr;
   const uint16_t normal = NormaliseGlyphCode(code);
@@ -85,13 +99,22 @@ const GlyphCell* GlyphCache::Lookup(uint32_t code) noexcept {
     return cell;
   }
 
-  if (freeCells_ > 0) {
-    cell = TakeFreeCell();
-    if (cell == nullptr) return nullptr;
+  // A miss takes a free cell, or else the least recently used one.
+  const bool free = freeCells_ > 0;
+  cell = free ? TakeFreeCell() : tail_;
+  if (cell == nullptr) return nullptr;
+  // The queue entry is made before anything changes: a cell given its code without one would stay
+  // unwritten by the drains until a later miss reassigned it. A cell still waiting in the list is
+  // written with the code it holds then, so it needs no second entry.
+  PendingGlyph* entry = nullptr;
+  if (!cell->queued) {
+    entry = new (std::nothrow) PendingGlyph{cell, pending_.load(std::memory_order_relaxed)};
+    if (entry == nullptr) return nullptr;
+  }
+
+  if (free) {
     --freeCells_;
   } else {
-    cell = tail_;
-    if (cell == nullptr) return nullptr;
     if (cells_[cell->code] == cell) cells_[cell->code] = nullptr;
     Unlink(cell);
   }
@@ -99,14 +122,14 @@ const GlyphCell* GlyphCache::Lookup(uint32_t code) noexcept {
   cell->code = normal;
   cells_[normal] = cell;
 
-  // A cell still waiting in the list is written with the code it holds then: no second entry.
-  if (cell->queued) return cell;
-  // Without its queue entry the cell stays cached but unwritten until a later miss reassigns it;
-  // the caller keeps the game's own coordinates meanwhile.
-  PendingGlyph* entry = new (std::nothrow) PendingGlyph{cell, pending_.load(std::memory_order_relaxed)};
-  if (entry == nullptr) return nullptr;
-  pending_.store(entry, std::memory_order_release);
-  cell->queued = true;
+  const uint32_t version = version_.load(std::memory_order_relaxed) + 1;
+  MarkChanged(cell, version);
+  version_.store(version, std::memory_order_release);
+
+  if (entry != nullptr) {
+    pending_.store(entry, std::memory_order_release);
+    cell->queued = true;
+  }
   return cell;
 }
 
@@ -122,11 +145,15 @@ void GlyphCache::Reset() noexcept {
   freeCells_ = cellCount_ != 0 ? cellCount_ - 1 : 0;
   for (GlyphCell*& entry : cells_) entry = nullptr;
   // The cells leave the list but stay allocated: a drain that detached its list before the reset
-  // may still be writing them, and they are handed out again at their own places.
+  // may still be writing them, and they are handed out again at their own places. Each place that
+  // held a code is now empty: one version for all of them.
+  const uint32_t version = version_.load(std::memory_order_relaxed) + 1;
   for (GlyphCell* cell : created_) {
     cell->newer = cell->older = nullptr;
     cell->queued = false;
+    if (cell->version != 0) MarkChanged(cell, version);  // one that never held a code is empty already
   }
   head_ = tail_ = nullptr;
   FreePendingGlyphs(pending_.exchange(nullptr));
+  version_.store(version, std::memory_order_release);
 }

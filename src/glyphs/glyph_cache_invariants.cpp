@@ -50,6 +50,25 @@ bool GlyphCache::CheckInvariants(std::string* why) const {
   for (const GlyphCell* cell : created_) {
     if (cell->queued && pending.count(cell) == 0) return Fail(why, "cell marked queued but not pending");
   }
+
+  // The changes: latest first, every cell that ever held a code once, the live ones among them.
+  std::set<const GlyphCell*> changed;
+  const uint32_t version = version_.load();
+  uint32_t newerVersion = version;
+  const GlyphCell* newerChange = nullptr;
+  for (const GlyphCell* cell = latestChange_; cell != nullptr; cell = cell->olderChange) {
+    if (!changed.insert(cell).second) return Fail(why, "cycle in the changes");
+    if (cell->newerChange != newerChange) return Fail(why, "newer change link does not match the walk");
+    if (cell->version == 0 || cell->version > newerVersion) return Fail(why, "changes out of version order");
+    newerVersion = cell->version;
+    newerChange = cell;
+  }
+  for (const GlyphCell* cell : created_) {
+    if ((cell->version != 0) != (changed.count(cell) != 0)) return Fail(why, "a changed cell is not in the changes");
+  }
+  for (const GlyphCell* cell : live) {
+    if (cell->version == 0) return Fail(why, "a live cell has no version");
+  }
   if (why != nullptr) why->clear();
   return true;
 }

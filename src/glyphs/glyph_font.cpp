@@ -1,7 +1,6 @@
-// Loading a glyph font: the file is read whole and its sheet checked before anything else is made.
+// Loading a glyph font: the sheet is read and checked before anything else is made.
 #include "glyphs/glyph_font.h"
 
-#include <cstdlib>
 #include <cstring>
 #include <new>
 
@@ -10,10 +9,37 @@
 
 namespace {
 
-// Takes ownership of `bytes` (size + 4 bytes) whatever the outcome.
-GlyphFont* NewGlyphFont(uint8_t* bytes, size_t size) noexcept {
+class FileSource final : public GlyphSheetSource {
+ public:
+  FileSource(const char* path, const wchar_t* widePath) : path_(path), widePath_(widePath) {}
+  // A read that comes up short (the file changed since its size was taken) would leave part of the
+  // sheet undefined, so it refuses the font like a short file.
+  bool Read(uint32_t offset, uint32_t count, uint8_t* into) noexcept override {
+    return ReadGlyphFontFileBytes(path_, widePath_, offset, count, into);
+  }
+
+ private:
+  const char* path_;
+  const wchar_t* widePath_;
+};
+
+class MemorySource final : public GlyphSheetSource {
+ public:
+  MemorySource(const uint8_t* data, size_t size) : data_(data), size_(size) {}
+  bool Read(uint32_t offset, uint32_t count, uint8_t* into) noexcept override {
+    if (offset > size_ || count > size_ - offset) return false;
+    std::memcpy(into, data_ + offset, count);
+    return true;
+  }
+
+ private:
+  const uint8_t* data_;
+  size_t size_;
+};
+
+GlyphFont* NewGlyphFont(GlyphSheetSource& source, uint64_t size) noexcept {
   GlyphSheet sheet;
-  if (!sheet.Adopt(bytes, size)) return nullptr;
+  if (!sheet.Load(source, size)) return nullptr;
   GlyphFont* font = new (std::nothrow) GlyphFont(static_cast<GlyphSheet&&>(sheet));
   if (font == nullptr) return nullptr;
   if (!font->atlas.Allocate()) {
@@ -29,26 +55,18 @@ GlyphFont* LoadGlyphFont(const char* path) noexcept {
   if (path == nullptr) return nullptr;
   const int64_t size = QueryFileSize64(path);
   if (size <= 0 || size > kLargestGlyphFontFile) return nullptr;
-
-  auto* bytes = static_cast<uint8_t*>(std::malloc(static_cast<size_t>(size) + 4));
   wchar_t widePath[260] = {};
-  // A read that comes up short (the file changed since its size was taken) would leave part of the
-  // sheet undefined, so it refuses the font like a short file.
-  if (bytes == nullptr || !ReadGlyphFontFile(path, widePath, bytes, static_cast<uint32_t>(size))) {
-    std::free(bytes);
-    return nullptr;
-  }
-  GlyphFont* font = NewGlyphFont(bytes, static_cast<size_t>(size));
+  if (!WideGlyphFontPath(path, widePath)) return nullptr;
+  FileSource source(path, widePath);
+  GlyphFont* font = NewGlyphFont(source, static_cast<uint64_t>(size));
   if (font != nullptr) std::memcpy(font->path, widePath, sizeof widePath);
   return font;
 }
 
 GlyphFont* CreateGlyphFontFromBytes(const uint8_t* data, size_t size) noexcept {
   if (data == nullptr || size == 0 || size > static_cast<size_t>(kLargestGlyphFontFile)) return nullptr;
-  auto* bytes = static_cast<uint8_t*>(std::malloc(size + 4));
-  if (bytes == nullptr) return nullptr;
-  std::memcpy(bytes, data, size);
-  return NewGlyphFont(bytes, size);
+  MemorySource source(data, size);
+  return NewGlyphFont(source, size);
 }
 
 void FreeGlyphFont(GlyphFont* font) noexcept { delete font; }

@@ -1,7 +1,7 @@
-// A loaded glyph font: the sheet (the file and its grid), the least-recently-used cache that places
-// the characters in use into the 2048 x 4096 atlas, and the CPU copy of that atlas. Nothing here is
-// graphics-specific: each graphics API keeps its own atlas textures beside its handlers, keyed by
-// font.
+// A loaded glyph font: the sheet (the grid of the file), the least-recently-used cache that places
+// the characters in use into the 2048 x 4096 atlas, and the CPU copy of that atlas (until the
+// graphics code has switched to glyph_cell_updates.h). Nothing here is graphics-specific: each
+// graphics API keeps its own atlas textures beside its handlers, keyed by font.
 //
 // Fonts live until the process ends in the module (handlers keep pointers to them and their
 // cells); tests and tools may free them.
@@ -47,10 +47,11 @@ class FontList {
   std::atomic<GlyphFont*> head_{nullptr};
 };
 
-// Reads the font file (an 8-bit path) and checks it: a sheet of at least 190 x 126 pixels whose
-// pixels are all in the file, and a CPU atlas that can be allocated. Null on any failure.
+// Reads the font file (an 8-bit path) in pieces and checks it: a sheet of at least 190 x 126
+// pixels whose pixels are all in the file, and a CPU atlas that can be allocated. Null on any
+// failure.
 GlyphFont* LoadGlyphFont(const char* path) noexcept;
-// The same checks and font for a file already in memory (the bytes are copied).
+// The same checks and font for a file already in memory (what is kept of it is copied).
 GlyphFont* CreateGlyphFontFromBytes(const uint8_t* data, size_t size) noexcept;
 // For tests and tools only: the module never frees a font.
 void FreeGlyphFont(GlyphFont* font) noexcept;
@@ -58,6 +59,7 @@ void FreeGlyphFont(GlyphFont* font) noexcept;
 // The operations of the glyph cache on a font; the caller holds the glyph cache lock. A null font
 // gives null and does nothing.
 const GlyphCell* LookupGlyph(GlyphFont* font, uint32_t code) noexcept;
+// The older way of the graphics code (see cpu_atlas.h).
 PendingGlyph* TakePendingGlyphs(GlyphFont* font) noexcept;
 // Empties the cache and the CPU atlas, as after loading.
 void ResetGlyphCache(GlyphFont* font) noexcept;

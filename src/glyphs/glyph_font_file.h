@@ -3,6 +3,8 @@
 #pragma once
 #include <cstdint>
 
-// Fills widePath (terminated) from the 8-bit path and reads exactly `size` bytes of the file into
-// sheet. False when the path does not convert whole or the read comes up short.
-bool ReadGlyphFontFile(const char* path, wchar_t (&widePath)[260], uint8_t* sheet, uint32_t size) noexcept;
+// Fills widePath (terminated) from the 8-bit path; false when the path does not convert whole.
+bool WideGlyphFontPath(const char* path, wchar_t (&widePath)[260]) noexcept;
+// Exactly `count` bytes of the file from `offset` into `into`; false when fewer can be read.
+bool ReadGlyphFontFileBytes(const char* path, const wchar_t* widePath, uint32_t offset, uint32_t count,
+                            uint8_t* into) noexcept;

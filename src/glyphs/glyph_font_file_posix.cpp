@@ -1,8 +1,8 @@
-// POSIX twin: paths are bytes, so the wide copy is only a record; the read uses the 8-bit path.
+// POSIX twin: paths are bytes, so the wide copy is only a record; the reads use the 8-bit path.
 #include "glyphs/glyph_font_file.h"
 #include "text/file_helpers.h"
 
-bool ReadGlyphFontFile(const char* path, wchar_t (&widePath)[260], uint8_t* sheet, uint32_t size) noexcept {
+bool WideGlyphFontPath(const char* path, wchar_t (&widePath)[260]) noexcept {
   size_t i = 0;
   for (; path[i] != '\0'; ++i) {
     if (i + 1 == 260) {
@@ -12,5 +12,10 @@ bool ReadGlyphFontFile(const char* path, wchar_t (&widePath)[260], uint8_t* shee
     widePath[i] = static_cast<unsigned char>(path[i]);
   }
   widePath[i] = L'\0';
-  return ReadFileBytes(path, sheet, 0, 0, size, 0) == static_cast<int32_t>(size);
+  return true;
+}
+
+bool ReadGlyphFontFileBytes(const char* path, const wchar_t* /*widePath*/, uint32_t offset, uint32_t count,
+                            uint8_t* into) noexcept {
+  return ReadFileBytes(path, into, offset, 0, count, 0) == static_cast<int32_t>(count);
 }

@@ -3,37 +3,20 @@
 // least-recently-used: with more distinct characters than cells, the ones touched last stay.
 //
 // The cache ends exactly as if every character had been looked up in turn, but the costly steps
-// are taken once per distinct character, not once per character: the code page conversion of a
-// UTF-16 unit is remembered, and the lookups are gathered into a batch that the cache then sees as
+// are taken once per distinct character, not once per character: the code page conversions come
+// from a table built once, and the lookups are gathered into a batch that the cache then sees as
 // at most two lookups per cell. A dictionary repeats its characters many times over.
 #include <windows.h>
 
+#include <memory>
 #include <new>
 #include <vector>
 
-#include "glyphs/glyph_code.h"
+#include "glyphs/cp936_glyph_codes.h"
 #include "glyphs/glyph_lookup_batch.h"
 #include "startup/startup.h"
 
 namespace {
-
-// The glyph code of each UTF-16 unit, converted the first time the unit is met.
-class UnitCodes {
- public:
-  UnitCodes() : codes_(65536), known_(65536, false) {}
-
-  uint16_t Of(wchar_t unit) {
-    if (!known_[unit]) {
-      codes_[unit] = Cp936GlyphCode(unit);
-      known_[unit] = true;
-    }
-    return codes_[unit];
-  }
-
- private:
-  std::vector<uint16_t> codes_;
-  std::vector<bool> known_;
-};
 
 // Calls visit(code) with the glyph code of every UTF-16 unit of every translation and remark, in
 // table order, translation before remark. Each text is converted whole, with room for its byte
@@ -41,8 +24,7 @@ class UnitCodes {
 // outside the Basic Multilingual Plane gives two units, each converted on its own. May throw
 // std::bad_alloc.
 template <typename Visit>
-void ForEachGlyphCode(const QXCStringDict& dictionary, Visit visit) {
-  UnitCodes codes;
+void ForEachGlyphCode(const QXCStringDict& dictionary, const Cp936GlyphCodes& codes, Visit visit) {
   std::vector<wchar_t> units;
   const StringEntry* entries = dictionary.Entries();
   for (uint32_t i = 0; i < dictionary.Count(); ++i) {
@@ -60,7 +42,10 @@ void ForEachGlyphCode(const QXCStringDict& dictionary, Visit visit) {
 
 void PreloadDictionaryGlyphs(const QXCStringDict& dictionary, FontList& fonts, GlyphCacheLock& lock) {
   GlyphFont* font = fonts.First();
-  if (font == nullptr) return;
+  if (font == nullptr || dictionary.Count() == 0) return;
+  std::unique_ptr<Cp936GlyphCodes> codes(new (std::nothrow) Cp936GlyphCodes);
+  if (codes == nullptr) return;
+  codes->Build();
   // Game threads may already run: the lock is only ever tried, and a busy lock skips the lookup it
   // was tried for.
   try {
@@ -72,7 +57,7 @@ void PreloadDictionaryGlyphs(const QXCStringDict& dictionary, FontList& fonts, G
     }
     if (empty) {
       GlyphLookupBatch batch(freeCells);
-      ForEachGlyphCode(dictionary, [&batch](uint16_t code) { batch.Add(code); });
+      ForEachGlyphCode(dictionary, *codes, [&batch](uint16_t code) { batch.Add(code); });
       for (uint16_t code : batch.Replay()) {
         if (GlyphCacheLockTry held{lock}) LookupGlyph(font, code);
       }
@@ -84,7 +69,7 @@ void PreloadDictionaryGlyphs(const QXCStringDict& dictionary, FontList& fonts, G
   // A cache that holds glyphs already (or a busy lock, or no memory for the batch): one lookup per
   // character, in turn.
   try {
-    ForEachGlyphCode(dictionary, [&](uint16_t code) {
+    ForEachGlyphCode(dictionary, *codes, [&](uint16_t code) {
       if (GlyphCacheLockTry held{lock}) LookupGlyph(font, code);
     });
   } catch (const std::bad_alloc&) {

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <memory>
+#include <new>
 #include <set>
 #include <string>
 #include <vector>
@@ -11,6 +12,19 @@
 #include "glyphs/glyph_cache.h"
 #include "glyphs/glyph_font.h"
 #include "glyphs/glyph_sheet_builder.h"
+
+// Allocations that ask not to throw fail while this is set: the cache's queue entries come from
+// them.
+bool g_failNothrowNew = false;
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+  if (g_failNothrowNew) return nullptr;
+  try {
+    return ::operator new(size);
+  } catch (...) {
+    return nullptr;
+  }
+}
+void operator delete(void* pointer, const std::nothrow_t&) noexcept { ::operator delete(pointer); }
 
 // Reaches into a cache to break it on purpose: the invariant walk must notice.
 class GlyphCacheProbe {
@@ -159,6 +173,37 @@ TEST(GlyphCache, FullAtlasEvictsTheLeastRecentlyUsed) {
   EXPECT_EQ(cache.Lookup(NthCode(20000)), evicted);
   EXPECT_EQ(Pending(cache), std::vector<const GlyphCell*>{evicted});
   ExpectConsistent(cache);
+}
+
+// A cell given a code without its queue entry would never be written by the drains: without the
+// entry, nothing changes at all, and the code is placed by a later lookup.
+TEST(GlyphCache, AQueueEntryThatCannotBeMadeChangesNothing) {
+  GlyphCache cache(24, 24);
+  for (uint32_t n = 0; cache.FreeCells() > 0; ++n) cache.Lookup(NthCode(n));
+  FreePendingGlyphs(cache.TakePending());
+  cache.Lookup(NthCode(23000));  // an eviction, so that the reset below has a cell to hand out again
+  FreePendingGlyphs(cache.TakePending());
+  for (bool afterReset : {false, true}) {
+    SCOPED_TRACE(afterReset ? "a kept cell after a reset" : "an eviction");
+    if (afterReset) cache.Reset();
+    const uint32_t version = cache.Version();
+    const uint32_t freeCells = cache.FreeCells();
+    const GlyphCell* tail = cache.LeastRecent();
+    g_failNothrowNew = true;
+    EXPECT_EQ(cache.Lookup(NthCode(20000)), nullptr);
+    g_failNothrowNew = false;
+    EXPECT_EQ(cache.Find(NthCode(20000)), nullptr);
+    EXPECT_EQ(cache.Version(), version);
+    EXPECT_EQ(cache.FreeCells(), freeCells);
+    EXPECT_EQ(cache.LeastRecent(), tail);
+    EXPECT_EQ(cache.PeekPending(), nullptr);
+    ExpectConsistent(cache);
+
+    const GlyphCell* cell = cache.Lookup(NthCode(20000));
+    ASSERT_NE(cell, nullptr);
+    EXPECT_EQ(Pending(cache), std::vector<const GlyphCell*>{cell});
+    FreePendingGlyphs(cache.TakePending());
+  }
 }
 
 TEST(GlyphCache, NoFontOrCodesOutsideTheSheetGiveNoCell) {

@@ -9,6 +9,7 @@
 #include "glyphs/glyph_font.h"
 #include "glyphs/glyph_sheet_builder.h"
 #include "support/temp_dir.h"
+#include "support/whole_file_glyph.h"
 
 namespace {
 
@@ -45,7 +46,15 @@ TEST(GlyphFontLoad, ValidFileLoadsAndTheListPutsTheNewestFirst) {
 
   const GlyphFont& font = *first;
   ASSERT_EQ(font.sheet.FileSize(), file.size());
-  EXPECT_EQ(std::memcmp(font.sheet.Bytes(), file.data(), file.size()), 0);
+  EXPECT_EQ(font.sheet.Width(), 570u);
+  EXPECT_EQ(font.sheet.Height(), 252u);
+  // The sheet holds the file's pixels: every glyph is what the whole file gives.
+  for (uint16_t code : EverySheetCode()) {
+    uint8_t ours[2 * 3 * 4], fromFile[2 * 3 * 4];
+    font.sheet.WriteGlyph(code, ours, 3 * 4, 4);
+    WriteGlyphFromWholeFile(file, code, fromFile, 3 * 4, 4);
+    ASSERT_EQ(std::memcmp(ours, fromFile, sizeof ours), 0) << code;
+  }
   EXPECT_EQ(font.textureFormat, 0u);
   EXPECT_EQ(font.sheet.CellWidth(), 3u);
   EXPECT_EQ(font.sheet.CellHeight(), 2u);

@@ -33,17 +33,25 @@ TEST(FileHelpers, SizesAndRangedReads) {
   EXPECT_EQ(ReadFileBytesW(wide.c_str(), nullptr, 0, 0, 0, 0), 10);
 }
 
-TEST(FileHelpers, FileOpenForWritingElsewhereCannotBeRead) {
+// A translator's editor may keep the dictionary open for writing while the game reads it: reads
+// share the file with readers and writers. Only a program that holds it without sharing keeps
+// them out.
+TEST(FileHelpers, AFileOpenForWritingElsewhereIsReadUnlessHeldWithoutSharing) {
   TempDir dir;
   const std::string path = dir.File("busy.bin");
   WriteWholeFile(path, "abc");
-  HANDLE writer = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  ASSERT_NE(writer, INVALID_HANDLE_VALUE);
   char buffer[8];
+  HANDLE editor = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(editor, INVALID_HANDLE_VALUE);
+  EXPECT_EQ(ReadFileBytes(path.c_str(), buffer, 0, 0, 3, 0), 3);
+  EXPECT_EQ(QueryFileSize64(path.c_str()), 3);
+  CloseHandle(editor);
+  HANDLE held = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
   EXPECT_EQ(ReadFileBytes(path.c_str(), buffer, 0, 0, 3, 0), -1);
   EXPECT_EQ(QueryFileSize64(path.c_str()), -1);
-  CloseHandle(writer);
+  CloseHandle(held);
   EXPECT_EQ(ReadFileBytes(path.c_str(), buffer, 0, 0, 3, 0), 3);
 }
 

@@ -1,5 +1,6 @@
 // GlyphCacheLock and TryLookupGlyph with a real critical section: a busy lock gives nothing at once,
-// the owner may take it again, and threads that look up, drain and reset leave a consistent cache.
+// the owner may take it again, threads that look up, drain and reset leave a consistent cache, and
+// textures updated from cells collected under the lock and painted outside it catch up.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -12,6 +13,7 @@
 #include "glyphs/glyph_cache_lock.h"
 #include "glyphs/glyph_font.h"
 #include "glyphs/glyph_sheet_builder.h"
+#include "support/atlas_texture_model.h"
 
 namespace {
 
@@ -88,10 +90,12 @@ TEST(GlyphCacheLock, ConcurrentLookupsDrainsAndResetsKeepTheCacheConsistent) {
   std::atomic<bool> stop{false};
   std::atomic<int> hits{0}, drained{0}, resets{0};
   std::vector<std::thread> threads;
+  const DWORD start = GetTickCount();
   for (int t = 0; t < 3; ++t) {
     threads.emplace_back([&, t] {
-      // Keep looking up until the renderer and the reset have both had their turn at least once.
-      for (uint32_t n = 0; n < 20000 || ((drained == 0 || resets == 0) && n < 2000000); ++n) {
+      // Keep looking up until the renderer and the reset have both had their turn at least once
+      // (bounded by time, not count: under load their threads may start late).
+      for (uint32_t n = 0; n < 20000 || ((drained == 0 || resets == 0) && GetTickCount() - start < 60000); ++n) {
         const uint32_t at = (n * 7 + t * 5000) % 23940;
         const uint16_t code = GlyphCodeAtSheetCell(at / 190, at % 190);
         GlyphCoords coords;
@@ -133,6 +137,85 @@ TEST(GlyphCacheLock, ConcurrentLookupsDrainsAndResetsKeepTheCacheConsistent) {
   EXPECT_GT(drained.load(), 0);
   EXPECT_GT(resets.load(), 0);
   std::printf("lookups %d, drained %d, resets %d\n", hits.load(), drained.load(), resets.load());
+}
+
+// Renderers on threads of their own: each collects the changed places under a try of the lock and
+// paints them outside it, while lookups reassign places, the pending list is drained into the CPU
+// atlas and the cache is reset. Once the others stop, one more update brings each texture to a
+// whole copy of the CPU atlas.
+TEST(GlyphCacheLock, TexturesPaintedOutsideTheLockCatchUpWithTheCpuAtlas) {
+  // 344 x 1 cells, white with coverage that tells where it came from: 20,479 places for 23,940
+  // codes, so lookups of every code evict.
+  FontPtr font;
+  {
+    const std::vector<uint8_t> file = BuildGlyphFontFileFromCells(344, 1, [](uint16_t code, uint32_t i, uint32_t j) {
+      return 0x00FFFFFFu | (SelfDescribingGlyphPixel(code, i, j) & 0xFF000000u);
+    });
+    font.reset(CreateGlyphFontFromBytes(file.data(), file.size()));
+  }
+  ASSERT_NE(font, nullptr);
+  GlyphCacheLock lock;
+  using Way = AtlasTextureModel::Way;
+  AtlasTextureModel textures[] = {{4, Way::kRuns}, {1, Way::kCells}};
+
+  std::atomic<bool> stop{false};
+  std::atomic<int> updates[2] = {{0}, {0}}, behind{0}, resets{0};
+  auto enough = [&] { return updates[0] >= 20 && updates[1] >= 20 && resets > 0; };
+  std::vector<std::thread> threads;
+  const DWORD start = GetTickCount();
+  for (int t = 0; t < 2; ++t) {
+    threads.emplace_back([&, t] {
+      for (uint32_t n = 0; n < 20000 || (!enough() && GetTickCount() - start < 60000); ++n) {
+        const uint32_t at = (n * 7 + t * 5000) % 23940;
+        GlyphCoords coords;
+        TryLookupGlyph(lock, font.get(), GlyphCodeAtSheetCell(at / 190, at % 190), &coords);
+      }
+    });
+  }
+  for (int t = 0; t < 2; ++t) {
+    threads.emplace_back([&, t] {
+      AtlasTextureModel& texture = textures[t];
+      for (int n = 0; !stop; ++n) {
+        if (n % 40 == 39) texture.Recreate();
+        const bool updated = texture.Update(*font, [&](GlyphCellUpdates& cells, uint32_t seen) {
+          GlyphCacheLockTry held(lock);
+          return held && cells.Collect(font->cache, seen);
+        });
+        if (updated) ++updates[t];
+        if (updated && font->cache.Version() != texture.seen) ++behind;  // places changed while it painted
+        Sleep(0);
+      }
+    });
+  }
+  threads.emplace_back([&] {  // the CPU atlas, filled as today's graphics code fills it
+    while (!stop) {
+      if (GlyphCacheLockTry held{lock}) DrainPendingGlyphs(font.get());
+      Sleep(1);
+    }
+  });
+  threads.emplace_back([&] {  // a device creation now and then
+    while (!stop) {
+      if (GlyphCacheLockTry held{lock}) {
+        ResetGlyphCache(font.get());
+        ++resets;
+      }
+      Sleep(20);
+    }
+  });
+  threads[0].join();
+  threads[1].join();
+  stop = true;
+  for (size_t t = 2; t < threads.size(); ++t) threads[t].join();
+
+  std::string why;
+  EXPECT_TRUE(font->cache.CheckInvariants(&why)) << why;
+  for (AtlasTextureModel& texture : textures) {
+    texture.Update(*font, [&](GlyphCellUpdates& cells, uint32_t seen) { return cells.Collect(font->cache, seen); });
+    EXPECT_TRUE(texture.HoldsWholeCopyOfCpuAtlas(*font)) << texture.bytesPerPixel << " bytes per pixel";
+  }
+  EXPECT_TRUE(enough());
+  std::printf("updates %d and %d (%d found the cache moved on while painting), resets %d\n", updates[0].load(),
+              updates[1].load(), behind.load(), resets.load());
 }
 
 }  // namespace
