@@ -13,8 +13,9 @@ PACKAGES=(
   libzydis-dev zlib1g-dev libgettextpo-dev
   # an image reader from Debian's packages that the tests open dumped textures with
   python3-pil
-  # qxfont: FreeType draws the glyphs, libpng writes previews; fonts for its tests and the demo
-  libfreetype-dev libpng-dev fonts-wqy-microhei fonts-dejavu-core
+  # qxfont: FreeType draws the glyphs on Linux, stb writes previews (both builds), libpng reads them
+  # back in the tests; fonts for its tests and the demo
+  libfreetype-dev libstb-dev libpng-dev fonts-wqy-microhei fonts-dejavu-core
   # the native 64-bit wineserver (the 32-bit side may run under qemu, see below)
   wine64
 )

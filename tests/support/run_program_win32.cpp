@@ -14,7 +14,8 @@ std::wstring Wide(const std::string& utf8) {
 }  // namespace
 
 ProgramRun RunProgram(const std::string& commandLine, const TempDir& scratch, HANDLE out, HANDLE err,
-                      const std::string& workingFolder) {
+                      const std::string& workingFolder,
+                      const std::function<void(const PROCESS_INFORMATION&)>& beforeStart) {
   const std::string outPath = scratch.File("stdout.txt"), errPath = scratch.File("stderr.txt");
   SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
   const bool toFiles = out == nullptr;
@@ -33,9 +34,14 @@ ProgramRun RunProgram(const std::string& commandLine, const TempDir& scratch, HA
   std::wstring line = Wide(commandLine);
   const std::wstring folder = Wide(workingFolder);
   ProgramRun run;
-  if (CreateProcessW(nullptr, &line[0], nullptr, nullptr, TRUE, 0, nullptr, folder.empty() ? nullptr : folder.c_str(),
-                     &startup, &process)) {
+  const DWORD flags = beforeStart ? CREATE_SUSPENDED : 0;
+  if (CreateProcessW(nullptr, &line[0], nullptr, nullptr, TRUE, flags, nullptr,
+                     folder.empty() ? nullptr : folder.c_str(), &startup, &process)) {
     run.processId = process.dwProcessId;
+    if (beforeStart) {
+      beforeStart(process);
+      ResumeThread(process.hThread);
+    }
     WaitForSingleObject(process.hProcess, 300000);
     GetExitCodeProcess(process.hProcess, &run.status);
     CloseHandle(process.hThread);
@@ -48,4 +54,25 @@ ProgramRun RunProgram(const std::string& commandLine, const TempDir& scratch, HA
     run.err = ReadWholeFile(errPath);
   }
   return run;
+}
+
+bool StartWinesDesktop(const std::string& commandLine) {
+  SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
+  HANDLE nul = CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
+                           OPEN_EXISTING, 0, nullptr);
+  STARTUPINFOW startup = {};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = startup.hStdOutput = startup.hStdError = nul;
+  PROCESS_INFORMATION process = {};
+  std::wstring line = Wide(commandLine);
+  const bool started =
+      CreateProcessW(nullptr, &line[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process) != 0;
+  if (started) {
+    WaitForSingleObject(process.hProcess, 300000);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+  }
+  CloseHandle(nul);
+  return started;
 }

@@ -25,5 +25,8 @@ void PrintErr(const char* format, ...) QXTOOL_PRINTF(1, 2);
 // failed. A console receives them as text; anything else receives the bytes.
 bool WriteStandardOutput(const char* data, size_t size);
 bool WriteStandardError(const char* data, size_t size);
+// Whether standard error is a terminal (a console window on Windows), where a progress line may
+// be redrawn in place.
+bool StandardErrorIsTerminal();
 // Flushes what the process wrote; false when standard output could not take it all.
 bool FinishStandardOutput();

@@ -37,4 +37,6 @@ bool WriteStandardOutput(const char* data, size_t size) {
 
 bool WriteStandardError(const char* data, size_t size) { return WriteAll(2, data, size); }
 
+bool StandardErrorIsTerminal() { return ::isatty(2) == 1; }
+
 bool FinishStandardOutput() { return !g_outputFailed; }

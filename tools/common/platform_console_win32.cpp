@@ -95,6 +95,11 @@ bool WriteStandardOutput(const char* data, size_t size) { return Write(g_out, da
 
 bool WriteStandardError(const char* data, size_t size) { return Write(g_err, data, size); }
 
+bool StandardErrorIsTerminal() {
+  DWORD mode = 0;
+  return GetConsoleMode(GetStdHandle(STD_ERROR_HANDLE), &mode) != 0;
+}
+
 bool FinishStandardOutput() {
   // An incomplete sequence left at the end is shown as what it is: not UTF-8.
   for (Stream* stream : {&g_out, &g_err}) {

@@ -19,14 +19,23 @@
 
 namespace {
 
+#ifdef _WIN32
+#define QXFONT_FONT_HELP                                                                        \
+  "FONT is a font file (TrueType, OpenType or a collection) or the family name of an\n"  \
+  "installed font (\"Microsoft YaHei\"); DirectWrite draws the glyphs.\n"
+#else
+#define QXFONT_FONT_HELP "FONT is a font file (TrueType, OpenType or a collection); FreeType draws the glyphs.\n"
+#endif
+
 const CommandSpec kSpec = {
     "build",
     "FONT [--face N] [--latin FONT [--latin-face N]] [--cell N|WxH] [--size PX [--clip]]\n"
     "       [--charset FILE | --all-gbk] [--jobs N] -o FILE [--force]",
-    "Draws every character of the charset from FONT (TrueType, OpenType or a collection)\n"
-    "into its cell of a glyph sheet the module loads (\"QX_Dat.d02\"): white, with\n"
-    "anti-aliased coverage in the alpha byte. Printable ASCII goes into the private row\n"
-    "of lead byte 0xAA, in the left half of each cell (the half the module draws).\n"
+    "Draws every character of the charset from FONT into its cell of a glyph sheet the\n"
+    "module loads (\"QX_Dat.d02\"): white, with anti-aliased coverage in the alpha byte.\n"
+    "Printable ASCII goes into the private row of lead byte 0xAA, in the left half of\n"
+    "each cell (the half the module draws).\n"
+    QXFONT_FONT_HELP
     "All glyphs share one size and one baseline; without --size the size is the largest\n"
     "at which every glyph fits its cell, and the glyph that limits it is named.\n"
     "  --charset FILE  only the characters of FILE: UTF-8 text, as `qxdict charset`\n"
@@ -44,8 +53,7 @@ const CommandSpec kSpec = {
     "  --out FILE, -o  the sheet to write; an existing FILE is refused unless --force;\n"
     "                  - writes it to the standard output\n"
     "Characters that neither font has keep empty cells and are listed; with --charset\n"
-    "that is an error. This build is for Linux: FreeType is not packaged for Windows\n"
-    "cross-builds, so there is no qxfont.exe.\n",
+    "that is an error.\n",
     {{"--out", true},
      {"--force", false},
      {"--latin", true},

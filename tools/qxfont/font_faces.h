@@ -1,5 +1,7 @@
-// The fonts a sheet is drawn from, through FreeType: the main font and an optional second one for
-// Latin letters. Glyphs are drawn white on nothing: the bitmaps hold 8-bit anti-aliased coverage.
+// The fonts a sheet is drawn from: the main font and an optional second one for Latin letters.
+// Glyphs are drawn white on nothing: the bitmaps hold 8-bit anti-aliased coverage. Drawn by
+// FreeType on Linux (font_faces_freetype.cpp) and by DirectWrite on Windows
+// (font_faces_directwrite.cpp), which also finds installed fonts by their family name.
 #pragma once
 #include <cstdint>
 #include <memory>
@@ -7,8 +9,8 @@
 #include <vector>
 
 struct FontFile {
-  std::string path;
-  int face = 0;  // index of the face inside a collection (.ttc)
+  std::string path;  // a font file; on Windows also the family name of an installed font
+  int face = 0;      // index of the face inside a collection (.ttc)
 };
 
 // A glyph of one of the fonts.
@@ -43,8 +45,8 @@ class FontFaces {
 
   // Opens the main font and, when latin.path is not empty, the Latin font. False with the reason.
   bool Open(const FontFile& main, const FontFile& latin, std::string* why);
-  // The same fonts once more: FreeType objects serve one thread at a time, so each thread that
-  // draws has a FontFaces of its own.
+  // The same fonts once more: each thread that draws has a FontFaces of its own (FreeType's
+  // objects serve one thread at a time).
   bool OpenLike(const FontFaces& other, std::string* why);
   std::string Name(int font) const;
 
@@ -58,6 +60,13 @@ class FontFaces {
   bool Render(const GlyphRef& glyph, GlyphBitmap* bitmap) const;
 
  private:
-  struct State;
+  // The renderer's part of Find: the glyph of the character in one font (0 main, 1 Latin) and
+  // its unscaled ink; false when there is no such font, the font lacks the character or maps it
+  // to an empty glyph.
+  bool FindIn(int font, uint32_t codePoint, uint32_t* index, EmBox* box) const;
+
+  struct State;  // the renderer's objects
   std::unique_ptr<State> state_;
+  FontFile files_[2];
+  std::string names_[2];
 };

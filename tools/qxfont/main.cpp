@@ -16,7 +16,5 @@ const ToolCommand kCommands[] = {
 }  // namespace
 
 int main(int argc, char** argv) {
-  return RunToolCommand(kCommands, sizeof kCommands / sizeof kCommands[0], argc, argv,
-                        "qxfont is built for Linux only: FreeType, which draws the glyphs, is not packaged\n"
-                        "for Windows cross-builds.\n");
+  return RunToolCommand(kCommands, sizeof kCommands / sizeof kCommands[0], argc, argv, "");
 }

@@ -1,8 +1,10 @@
 #include "png_file.h"
 
-#include <png.h>
-
-#include <cstring>
+// stb's PNG writer (Debian's libstb-dev), compiled in here: libpng is not packaged for the Windows
+// cross-build, and both builds write pictures the same way.
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#define STB_IMAGE_WRITE_STATIC
+#include <stb_image_write.h>
 
 RgbImage::RgbImage(uint32_t w, uint32_t h, uint32_t rgb) : width(w), height(h), pixels(size_t{w} * h * 3) {
   Fill(0, 0, w, h, rgb);
@@ -27,23 +29,14 @@ void RgbImage::Blend(uint32_t x, uint32_t y, uint32_t rgb, uint32_t coverage) {
 }
 
 bool EncodePng(const RgbImage& image, std::string* bytes, std::string* why) {
-  png_image png;
-  std::memset(&png, 0, sizeof png);
-  png.version = PNG_IMAGE_VERSION;
-  png.width = image.width;
-  png.height = image.height;
-  png.format = PNG_FORMAT_RGB;
-  // The first call, without memory, only measures; the second writes into room of that size.
-  png_alloc_size_t size = 0;
-  bool ok = png_image_write_to_memory(&png, nullptr, &size, 0, image.pixels.data(), 0, nullptr) != 0;
-  if (ok) {
-    bytes->resize(size);
-    ok = png_image_write_to_memory(&png, &(*bytes)[0], &size, 0, image.pixels.data(), 0, nullptr) != 0;
-    bytes->resize(size);
-  }
-  if (!ok) {
-    *why = std::string("the PNG picture cannot be made: ") + png.message;
-    png_image_free(&png);
+  bytes->clear();
+  const auto append = [](void* context, void* data, int size) {
+    static_cast<std::string*>(context)->append(static_cast<const char*>(data), static_cast<size_t>(size));
+  };
+  if (image.width > 0x7FFFFFFF / 3 || image.height > 0x7FFFFFFF ||
+      stbi_write_png_to_func(append, bytes, static_cast<int>(image.width), static_cast<int>(image.height), 3,
+                             image.pixels.data(), static_cast<int>(image.width * 3)) == 0) {
+    *why = "the PNG picture cannot be made";
     return false;
   }
   return true;

@@ -1,4 +1,4 @@
-// Writing an RGB picture as a PNG file (through libpng).
+// Writing an RGB picture as a PNG file.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -15,5 +15,5 @@ struct RgbImage {
   void Blend(uint32_t x, uint32_t y, uint32_t rgb, uint32_t coverage);
 };
 
-// The picture as the bytes of a PNG file; false with libpng's reason.
+// The picture as the bytes of a PNG file; false with the reason.
 bool EncodePng(const RgbImage& image, std::string* bytes, std::string* why);

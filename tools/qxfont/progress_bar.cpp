@@ -1,10 +1,10 @@
 #include "progress_bar.h"
 
-#include <unistd.h>
+#include <cstdio>
 
 #include "platform_console.h"
 
-ProgressBar::ProgressBar(std::string label) : label_(std::move(label)), enabled_(::isatty(2) == 1) {}
+ProgressBar::ProgressBar(std::string label) : label_(std::move(label)), enabled_(StandardErrorIsTerminal()) {}
 
 ProgressBar::~ProgressBar() { Finish(); }
 
@@ -17,13 +17,16 @@ void ProgressBar::Update(size_t done, size_t total) {
   char bar[kWidth + 1];
   for (int i = 0; i < kWidth; ++i) bar[i] = i < percent * kWidth / 100 ? '#' : '.';
   bar[kWidth] = '\0';
-  PrintErr("\r%s [%s] %3d%%  %zu/%zu", label_.c_str(), bar, percent, done, total);
-  shown_ = true;
+  char line[160];
+  const int length = std::snprintf(line, sizeof line, "%s [%s] %3d%%  %zu/%zu", label_.c_str(), bar, percent, done, total);
+  PrintErr("\r%s", line);
+  shown_ = length > 0 ? static_cast<size_t>(length) : 0;
 }
 
+// Blanks rather than an erase sequence: not every Windows console knows those.
 void ProgressBar::Finish() {
-  if (!shown_) return;
-  PrintErr("\r\033[K");
-  shown_ = false;
+  if (shown_ == 0) return;
+  PrintErr("\r%s\r", std::string(shown_, ' ').c_str());
+  shown_ = 0;
   lastPercent_ = -1;
 }

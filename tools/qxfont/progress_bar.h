@@ -16,6 +16,6 @@ class ProgressBar {
  private:
   std::string label_;
   bool enabled_;
-  bool shown_ = false;
+  size_t shown_ = 0;  // characters of the line on screen
   int lastPercent_ = -1;
 };
