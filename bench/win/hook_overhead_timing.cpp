@@ -1,15 +1,24 @@
-// Cycles a hook adds to a call: the same function called directly and through a pass-through
-// hook (detour, entry stub, handler, CallOriginal, trampoline), best of several rounds.
+// What a hook costs. Per call: the same function called directly, through a pass-through hook with
+// the register-saving stub (detour, entry stub, handler, CallOriginal, trampoline), and through a
+// typed pass-through hook (detour, two-instruction stub, handler, trampoline), best of several
+// rounds. Per install: detouring a fresh copy while the process's other threads are held still,
+// one hook at a time and a table of hooks at once, with no other thread, and with other threads
+// sleeping or busy.
 // Not a test: run it under Wine and read the figures.
 #include <windows.h>
 #include <intrin.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <thread>
+#include <vector>
 
 #include "graphics/graphics_bootstrap.h"
+#include "hooking/detour/thread_freezer.h"
 #include "hooking/hook_table.h"
+#include "hooking/typed_hook.h"
 
 extern "C" uint32_t __stdcall BenchAdd(uint32_t a, uint32_t b);
 __asm__(
@@ -27,6 +36,10 @@ namespace {
 
 using AddFn = uint32_t(__stdcall*)(uint32_t, uint32_t);
 
+uint32_t QX_TYPED_HANDLER TypedPassThrough(HookRecord* record, uint32_t a, uint32_t b) {
+  return Original<AddFn>(record)(a, b);
+}
+
 double CyclesPerCall(AddFn fn) {
   constexpr int kCalls = 20000;
   double best = 1e30;
@@ -40,20 +53,92 @@ double CyclesPerCall(AddFn fn) {
   return best;
 }
 
+void* CopyOfBenchAdd() {
+  void* copy = VirtualAlloc(nullptr, 4096, MEM_COMMIT | MEM_RESERVE, PAGE_EXECUTE_READWRITE);
+  std::memcpy(copy, reinterpret_cast<void*>(&BenchAdd), 32);
+  return copy;
+}
+
+double NowMicroseconds() {
+  LARGE_INTEGER frequency, now;
+  QueryPerformanceFrequency(&frequency);
+  QueryPerformanceCounter(&now);
+  return 1e6 * static_cast<double>(now.QuadPart) / static_cast<double>(frequency.QuadPart);
+}
+
+// Median time of one install, each on a fresh copy of the function; the copies and their records
+// are made before the clock runs. Also says how many threads a freeze held.
+void TimeInstalls(HookRegistry& registry, const char* what) {
+  constexpr int kInstalls = 41;
+  std::vector<void*> copies;
+  std::vector<HookRecord*> records;
+  for (int i = 0; i < kInstalls; ++i) {
+    copies.push_back(CopyOfBenchAdd());
+    records.push_back(FindOrCreateHookRecord(registry, copies.back(), PassThroughHandler));
+  }
+  std::vector<double> times;
+  for (int i = 0; i < kInstalls; ++i) {
+    const double from = NowMicroseconds();
+    const bool installed = InstallHook(records[i], PassThroughHandler, copies[i], 2);
+    times.push_back(NowMicroseconds() - from);
+    if (!installed) std::printf("  install failed\n");
+  }
+  std::sort(times.begin(), times.end());
+  // The same number of hooks as one table: the other threads are held once for all of them.
+  std::vector<HookInstall> table;
+  for (int i = 0; i < kInstalls; ++i) {
+    void* copy = CopyOfBenchAdd();
+    table.push_back({FindOrCreateHookRecord(registry, copy, PassThroughHandler),
+                     reinterpret_cast<const void*>(&PassThroughHandler), copy, 2});
+  }
+  const double from = NowMicroseconds();
+  const size_t installed = InstallHooks(table.data(), table.size());
+  const double perHookInTable = (NowMicroseconds() - from) / kInstalls;
+  if (installed != table.size()) std::printf("  table install failed\n");
+  ThreadFreezer probe;
+  probe.Freeze();
+  std::printf("install, %-24s %8.1f us alone, %8.1f us in a table of %d   (%zu other threads held)\n", what,
+              times[kInstalls / 2], perHookInTable, kInstalls, probe.HeldCount());
+}
+
 }  // namespace
 
 int main() {
-  void* copy = VirtualAlloc(nullptr, 4096, MEM_COMMIT | MEM_RESERVE, PAGE_EXECUTE_READWRITE);
-  std::memcpy(copy, reinterpret_cast<void*>(&BenchAdd), 32);
-  const double direct = CyclesPerCall(reinterpret_cast<AddFn>(copy));
+  void* plain = CopyOfBenchAdd();
+  void* full = CopyOfBenchAdd();
+  void* typed = CopyOfBenchAdd();
+  const double direct = CyclesPerCall(reinterpret_cast<AddFn>(plain));
   static HookRegistry registry;
-  if (!HookTarget(registry, copy, PassThroughHandler, 2)) {
+  if (!HookTarget(registry, full, PassThroughHandler, 2) || !HookTyped<AddFn>(registry, typed, TypedPassThrough)) {
     std::printf("hook failed\n");
     return 1;
   }
-  const double hooked = CyclesPerCall(reinterpret_cast<AddFn>(copy));
-  std::printf("direct call:            %8.1f cycles\n", direct);
-  std::printf("through pass-through:   %8.1f cycles\n", hooked);
-  std::printf("added per call:         %8.1f cycles (%.2fx)\n", hooked - direct, hooked / direct);
+  const double hooked = CyclesPerCall(reinterpret_cast<AddFn>(full));
+  const double typedHooked = CyclesPerCall(reinterpret_cast<AddFn>(typed));
+  std::printf("direct call:             %8.1f cycles\n", direct);
+  std::printf("through pass-through:    %8.1f cycles\n", hooked);
+  std::printf("through typed:           %8.1f cycles\n", typedHooked);
+  std::printf("added per call:          %8.1f cycles register-saving stub (%.2fx), %.1f cycles typed (%.2fx)\n",
+              hooked - direct, hooked / direct, typedHooked - direct, typedHooked / direct);
+  std::printf("typed adds %.1fx less than the register-saving stub\n", (hooked - direct) / (typedHooked - direct));
+
+  TimeInstalls(registry, "as the process started");
+  std::atomic<bool> stop{false};
+  std::vector<std::thread> threads;
+  for (int i = 0; i < 4; ++i) {
+    threads.emplace_back([&] {
+      while (!stop) Sleep(1);
+    });
+  }
+  TimeInstalls(registry, "4 more threads sleeping");
+  for (int i = 0; i < 2; ++i) {
+    threads.emplace_back([&] {
+      while (!stop) {
+      }
+    });
+  }
+  TimeInstalls(registry, "and 2 busy");
+  stop = true;
+  for (std::thread& thread : threads) thread.join();
   return 0;
 }

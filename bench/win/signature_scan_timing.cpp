@@ -1,14 +1,16 @@
-// The signature scan over a 32 MiB game module: large reads against page-by-page reads, in one
-// run. The program is named after the game; the signatures sit near the end of a 32 MiB array in
+// The signature scan over a 32 MiB game module: copied in place against large and page-by-page
+// reads through ReadProcessMemory, in one run. The program is named after the game; the signatures sit near the end of a 32 MiB array in
 // its image, filled at run time with real machine code (copies of the loaded system DLLs' code),
 // so the search meets as many near misses as it would in a game.
 //
 // Printed, each the median of interleaved rounds:
-//   - FindSignature of one signature, large reads against the page-by-page walk;
-//   - the three start-up signatures: one FindSignatures walk, three FindSignature walks, and three
-//     page-by-page walks (how start-up found them before);
-//   - what a walk of 32 MiB costs at least: the reads alone (1 MiB and 4 KiB per call) and the
-//     search alone over memory already read.
+//   - FindSignature of one signature: this process's memory copied in place (what the module
+//     does), read through ReadProcessMemory a mebibyte at a time (the walk of another process, here
+//     through a handle of this process's own), and page by page;
+//   - the three start-up signatures: one FindSignatures walk in place and through
+//     ReadProcessMemory, three FindSignature walks, and three page-by-page walks;
+//   - what a walk of 32 MiB costs at least: the reads alone (1 MiB and 4 KiB per call), the copy
+//     alone, and the search alone over memory already read.
 // Not a test: run it under Wine (scripts/bench.sh --wine) and compare figures within one run only.
 #include <windows.h>
 #include <psapi.h>
@@ -103,19 +105,27 @@ int main() {
   const uintptr_t base = reinterpret_cast<uintptr_t>(GetModuleHandleW(nullptr));
   std::printf("game module: signatures %.1f MiB above its base\n", static_cast<double>(places[0] - base) / (1 << 20));
 
-  const auto large = [&] {
+  // This process through a handle of its own: walked as another process is, through ReadProcessMemory.
+  const HANDLE byHandle = OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, GetCurrentProcessId());
+  const auto inPlace = [&] {
     uintptr_t address = 0;
     return FindSignature(process, kSignatures[0], &address) && address == places[0];
+  };
+  const auto large = [&] {
+    uintptr_t address = 0;
+    return FindSignature(byHandle, kSignatures[0], &address) && address == places[0];
   };
   const auto pages = [&] {
     uintptr_t address = 0;
     const uintptr_t module = reinterpret_cast<uintptr_t>(FindGameModule(process));
     return ScanMemoryPageByPage(process, kSignatures[0], 1, module, 0x7FFFFFFF, &address) && address == places[0];
   };
-  const auto allInOneWalk = [&] {
-    uintptr_t addresses[kSignatureCount];
-    return FindSignatures(process, kSignatures, kSignatureCount, addresses) == kSignatureCount &&
-           std::equal(places.begin(), places.end(), addresses);
+  const auto allInOneWalk = [&](HANDLE walked) {
+    return [&, walked] {
+      uintptr_t addresses[kSignatureCount];
+      return FindSignatures(walked, kSignatures, kSignatureCount, addresses) == kSignatureCount &&
+             std::equal(places.begin(), places.end(), addresses);
+    };
   };
   const auto threeWalks = [&] {
     bool right = true;
@@ -146,6 +156,12 @@ int main() {
       return read;
     };
   };
+  const auto copyOnly = [&] {
+    for (size_t offset = 0; offset < kBulkSize; offset += buffer.size()) {
+      std::memcpy(buffer.data(), g_moduleBulk + offset, buffer.size());
+    }
+    return buffer[0] == g_moduleBulk[kBulkSize - buffer.size()];
+  };
   const Pattern pattern = ParsePattern(kSignatures[0]);
   const auto shifts = BuildShiftTable(pattern);
   const auto searchOnly = [&] {
@@ -155,13 +171,16 @@ int main() {
   };
 
   std::vector<Contender> contenders = {
+      {"FindSignature, in place", inPlace, {}},
       {"FindSignature, 1 MiB reads", large, {}},
       {"FindSignature, page by page", pages, {}},
-      {"3 signatures, one walk", allInOneWalk, {}},
+      {"3 signatures, one walk in place", allInOneWalk(process), {}},
+      {"3 signatures, one walk of 1 MiB reads", allInOneWalk(byHandle), {}},
       {"3 signatures, 3 walks", threeWalks, {}},
       {"3 signatures, 3 page-by-page walks", threePageWalks, {}},
       {"32 MiB read alone, 1 MiB per call", readOnly(1u << 20), {}},
       {"32 MiB read alone, 4 KiB per call", readOnly(4096), {}},
+      {"32 MiB copied alone, 1 MiB at a time", copyOnly, {}},
       {"32 MiB searched alone", searchOnly, {}},
   };
   constexpr int kRounds = 5;
@@ -177,8 +196,11 @@ int main() {
   }
   std::printf("medians of %d interleaved rounds (Wine, emulated: compare within this run only)\n", kRounds);
   for (Contender& contender : contenders) std::printf("  %-38s %9.1f ms\n", contender.name, contender.Median());
-  std::printf("FindSignature: 1 MiB reads %.1fx faster than page by page\n", contenders[1].Median() / contenders[0].Median());
-  std::printf("3 signatures: one walk %.1fx faster than 3 walks, %.1fx faster than 3 page-by-page walks\n",
-              contenders[3].Median() / contenders[2].Median(), contenders[4].Median() / contenders[2].Median());
+  std::printf("FindSignature: in place %.1fx faster than 1 MiB reads; 1 MiB reads %.1fx faster than page by page\n",
+              contenders[1].Median() / contenders[0].Median(), contenders[2].Median() / contenders[1].Median());
+  std::printf("3 signatures: one walk in place %.1fx faster than one walk of 1 MiB reads, %.1fx faster than 3 walks, "
+              "%.1fx faster than 3 page-by-page walks\n",
+              contenders[4].Median() / contenders[3].Median(), contenders[5].Median() / contenders[3].Median(),
+              contenders[6].Median() / contenders[3].Median());
   return 0;
 }

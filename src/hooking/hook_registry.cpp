@@ -13,7 +13,11 @@ uint32_t AddressOf(const void* p) { return static_cast<uint32_t>(reinterpret_cas
 HookRegistry::HookRegistry() noexcept : slots_(sizeof(HookRecord)) {}
 
 HookRecord* HookRegistry::FindOrCreate(void* target, HookHandler handler) noexcept {
-  const auto key = std::make_pair(AddressOf(target), AddressOf(reinterpret_cast<const void*>(handler)));
+  return FindOrCreate(target, reinterpret_cast<const void*>(handler));
+}
+
+HookRecord* HookRegistry::FindOrCreate(void* target, const void* handler) noexcept {
+  const auto key = std::make_pair(AddressOf(target), AddressOf(handler));
   ExclusiveLock hold(lock_);
   try {
     const auto found = records_.find(key);

@@ -23,6 +23,8 @@ class HookRegistry {
 
   // The registered record of the pair, or a new zeroed one; null only when memory runs out.
   HookRecord* FindOrCreate(void* target, HookHandler handler) noexcept;
+  // The same for a handler of any kind (typed hooks, typed_hook.h), known by its address.
+  HookRecord* FindOrCreate(void* target, const void* handler) noexcept;
   size_t Size() const noexcept;
   // Whether the record's memory came from this registry (executable slots, not the heap).
   bool OwnsRecord(const HookRecord* record) const noexcept;
@@ -42,3 +44,20 @@ inline HookRecord* FindOrCreateHookRecord(HookRegistry& registry, void* target, 
 // argCount > 16382, or a failed detour. A record is installed at most once: later calls change
 // nothing and report how that one attempt ended (true only if it succeeded).
 bool InstallHook(HookRecord* record, HookHandler handler, void* target, uint32_t argCount) noexcept;
+
+// Which entry stub a hook gets: the register-saving one of InstallHook, or a typed hook's
+// (typed_hook.h).
+enum class EntryStubKind : uint8_t { kRegisterContext, kTyped };
+
+struct HookInstall {
+  HookRecord* record = nullptr;
+  const void* handler = nullptr;  // a HookHandler, or a typed handler
+  void* target = nullptr;
+  uint32_t argCount = 0;
+  EntryStubKind stub = EntryStubKind::kRegisterContext;
+};
+
+// Installs each hook as InstallHook (or InstallTypedHook) would, while the process's other
+// threads are held still once for all of them rather than once each: holding them is a round of
+// system calls per thread. Returns how many of them are installed.
+size_t InstallHooks(const HookInstall* hooks, size_t count) noexcept;

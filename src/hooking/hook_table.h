@@ -15,8 +15,12 @@ inline bool HookTarget(HookRegistry& registry, void* target, HookHandler handler
 // Hooks every row of a table. `resolve(row)` gives the row's target, or null to skip the row; rows
 // are independent, so one that cannot be resolved or installed leaves the others going. A row has
 // the fields `handler` and `argCount` (32-bit stack arguments the target takes and removes).
+// Every row is resolved and given its record first; then all are installed while the process's
+// other threads are held once, not once per row.
 template <typename Row, size_t N, typename Resolve>
 void InstallHookRows(HookRegistry& registry, const Row (&rows)[N], Resolve resolve) noexcept {
+  HookInstall hooks[N];
+  size_t count = 0;
   for (const Row& row : rows) {
     void* target = nullptr;
     try {
@@ -24,6 +28,9 @@ void InstallHookRows(HookRegistry& registry, const Row (&rows)[N], Resolve resol
     } catch (...) {
       continue;  // an allocation failure while resolving skips the row, like a missing target
     }
-    if (target != nullptr) HookTarget(registry, target, row.handler, row.argCount);
+    if (target == nullptr) continue;
+    HookRecord* record = FindOrCreateHookRecord(registry, target, row.handler);
+    if (record != nullptr) hooks[count++] = {record, reinterpret_cast<const void*>(row.handler), target, row.argCount};
   }
+  InstallHooks(hooks, count);
 }

@@ -6,9 +6,12 @@
 #include <algorithm>
 #include <memory>
 #include <new>
+#include <optional>
 #include <vector>
 
+#include "base/guarded_read.h"
 #include "base/memory_region.h"
+#include "scanner/anchor_search.h"
 
 namespace SignatureScanner {
 
@@ -41,21 +44,32 @@ class PatternSearch {
     int from = 0;
     int offset = 0;
     while (MatchPattern(pattern_, data + from, static_cast<int>(length) - from, shifts_, &offset)) {
-      const uintptr_t match = begin + static_cast<uintptr_t>(from + offset);
-      if (Count(match)) {
-        address_ = match;
-        done_ = true;
-        return true;
-      }
+      if (Met(begin + static_cast<uintptr_t>(from + offset))) return true;
       from += offset + 1;
     }
     return false;
   }
 
+  // Counts a match at `address` if the pattern matches the bytes at `window` (which holds
+  // pattern().size() bytes). Windows must come in ascending order, as Search shows them.
+  bool Consider(const uint8_t* window, uintptr_t address) {
+    return !done_ && PatternMatchesAt(pattern_, window) && Met(address);
+  }
+
+  const Pattern& pattern() const { return pattern_; }
+
  private:
+  bool Met(uintptr_t match) {
+    if (!Count(match)) return false;
+    address_ = match;
+    done_ = true;
+    return true;
+  }
+
   // Windows are visited in ascending order of their first byte, and a match not above the last
   // one counted was already counted: a page-by-page seam may show a long pattern's match again
-  // to the window after it. The guard keeps the count exact for any length.
+  // to the window after it, and the page-by-page walk of a piece whose search in place faulted
+  // shows again what was counted before the fault. The guard keeps the count exact.
   bool Count(uintptr_t match) {
     if (counted_ && match <= lastCounted_) return false;
     counted_ = true;
@@ -96,6 +110,13 @@ class MemoryWalk {
     // Without room for large reads the walk still works, a page at a time.
     largeReads_ = buffer_ != nullptr;
     if (!largeReads_) buffer_.reset(new uint8_t[pageWalkSize]);
+    // This process's pieces are searched in place; a piece whose reading faults is walked through
+    // ReadProcessMemory, which never faults, like a piece whose large read failed.
+    if (largeReads_ && process == GetCurrentProcess()) inPlace_.emplace();
+    std::vector<const Pattern*> patterns;
+    for (const PatternSearch& search : searches_) patterns.push_back(&search.pattern());
+    sharedAnchors_ = patterns.size() > 1 && AnchorSearchAvailable() &&
+                     ChooseSharedAnchors(patterns.data(), patterns.size(), &anchors_);
   }
 
   void Run() {
@@ -155,18 +176,62 @@ class MemoryWalk {
   // piece and the bytes before it that its own matches crossing into the piece need, so each
   // match is met in the piece holding its last byte: once, and in ascending order. False when
   // the read failed.
+  //
+  // In place, a fault ends the search midway through some pattern's window. What the patterns
+  // counted until then stays counted, and the page-by-page walk that follows counts only what
+  // lies above each pattern's last match (see PatternSearch::Count): together, exactly the
+  // matches of one walk.
   bool ScanPiece(uintptr_t piece, uintptr_t pieceEnd) {
     uintptr_t reach = 0;
     for (const PatternSearch& search : searches_) {
       if (!search.done()) reach = std::max(reach, search.reach());
     }
     const uintptr_t begin = piece - Back(piece, reach);
-    if (!Read(begin, pieceEnd)) return false;
-    for (PatternSearch& search : searches_) {
-      const uintptr_t from = piece - Back(piece, search.reach());
-      search.Search(buffer_.get() + (from - begin), pieceEnd - from, from);
+    if (inPlace_ && inPlace_->available()) {
+      auto visit = [&] { SearchPiece(reinterpret_cast<const uint8_t*>(begin), begin, piece, pieceEnd); };
+      return inPlace_->Run(reinterpret_cast<const void*>(begin), pieceEnd - begin, visit);
     }
+    if (!Read(begin, pieceEnd)) return false;
+    SearchPiece(buffer_.get(), begin, piece, pieceEnd);
     return true;
+  }
+
+  // Every pattern still looking, over a piece held in `data` from `begin` on. Patterns that share
+  // two exact bytes are looked for in one pass (searching memory costs more than comparing a
+  // window): each window where the shared bytes stand is shown to every pattern whose own window
+  // of the piece holds it, in ascending order, as the pattern's own search would meet it. Runs in
+  // place under the fault guard: it allocates nothing and leaves every count consistent.
+  void SearchPiece(const uint8_t* data, uintptr_t begin, uintptr_t piece, uintptr_t pieceEnd) {
+    const auto windowOf = [&](const PatternSearch& search) { return piece - Back(piece, search.reach()) - begin; };
+    size_t looking = 0;
+    size_t first = pieceEnd - begin;
+    size_t shortest = pieceEnd - begin + 1;
+    for (const PatternSearch& search : searches_) {
+      if (search.done()) continue;
+      ++looking;
+      first = std::min(first, windowOf(search));
+      shortest = std::min(shortest, search.pattern().size());
+    }
+    if (!sharedAnchors_ || looking < 2) {
+      for (PatternSearch& search : searches_) {
+        const uintptr_t from = begin + windowOf(search);
+        search.Search(data + (from - begin), pieceEnd - from, from);
+      }
+      return;
+    }
+    const size_t length = pieceEnd - begin;
+    if (length < shortest) return;
+    uint32_t candidates[kAnchorBlock];
+    size_t next = first;
+    while (const size_t count = AnchorCandidates(anchors_, data, next, length - shortest, candidates, &next)) {
+      for (size_t i = 0; i < count; ++i) {
+        const size_t at = candidates[i];
+        for (PatternSearch& search : searches_) {
+          if (at >= windowOf(search) && at + search.pattern().size() <= length) search.Consider(data + at, begin + at);
+        }
+      }
+      if (AllDone()) return;
+    }
   }
 
   // Page by page over [from, to) of a region ending at regionEnd. Before each page the
@@ -206,6 +271,10 @@ class MemoryWalk {
   const uintptr_t end_;
   std::unique_ptr<uint8_t[]> buffer_;
   bool largeReads_ = false;
+  std::optional<GuardedRead> inPlace_;
+  // The exact bytes every pattern holds at the same two places, when they have such.
+  bool sharedAnchors_ = false;
+  AnchorBytes anchors_;
   // Where the unbroken run of taken regions that holds the current one begins.
   uintptr_t readableFrom_ = 0;
 };

@@ -1,11 +1,14 @@
 // Locating a game function by its byte signature in a process's memory.
 //
-// Memory is only ever read through ReadProcessMemory, never through pointers: an unreadable page
-// makes one read fail instead of faulting, and the same walk works on another process. Each
-// committed, accessible region is read in large pieces; a piece whose read fails (the memory
-// changed since the region was queried) is read again page by page, so every readable page still
-// counts. No read ever touches a page outside [start, end) or a page the walk skipped (guard and
-// no-access pages keep their protection).
+// Each committed, accessible region is read in large pieces. Another process's pieces come
+// through ReadProcessMemory. This process's own, named by its pseudo handle (GetCurrentProcess(),
+// or null where a process may be null), are searched where they lie under a fault guard
+// (base/guarded_read.h): under Wine every ReadProcessMemory is a round trip to the server, even on
+// the own process. A piece whose read fails or faults (another thread decommitted or re-protected
+// memory since its region was queried) is read again through ReadProcessMemory page by page, so
+// every readable page still counts and the game never sees a fault. No read ever
+// touches a page outside [start, end) or a page the walk skipped (guard and no-access pages keep
+// their protection).
 #pragma once
 #include <windows.h>
 

@@ -119,6 +119,40 @@ TEST(TrampolineBuilder, RefusesWhatCannotMove) {
   for (const auto& c : cases) EXPECT_FALSE(Build(c.target).ok) << c.what;
 }
 
+// A thread stopped in the displaced bytes resumes at the same instruction's copy; the copy of a
+// widened branch pushes the instructions behind it further along.
+TEST(TrampolineBuilder, StoppedThreadsMoveToTheCopyOfTheirInstruction) {
+  const uint32_t T = kTrampolineAt;
+  const uint32_t A = kTargetAt;
+  const struct {
+    const char* what;
+    Code target;
+    uint32_t ip;
+    StoppedThread expected;
+    uint32_t resumesAt;
+  } cases[] = {
+      {"at the entry: takes the new jump", {0x55, 0x8B, 0xEC, 0x33, 0xD2}, A, StoppedThread::kStays, A},
+      {"second instruction", {0x55, 0x8B, 0xEC, 0x33, 0xD2}, A + 1, StoppedThread::kMoves, T + 1},
+      {"last displaced instruction", {0x55, 0x8B, 0xEC, 0x33, 0xD2}, A + 3, StoppedThread::kMoves, T + 3},
+      {"inside mov ebp, esp", {0x55, 0x8B, 0xEC, 0x33, 0xD2}, A + 2, StoppedThread::kCannotMove, A + 2},
+      {"inside the last instruction", {0x55, 0x8B, 0xEC, 0x33, 0xD2}, A + 4, StoppedThread::kCannotMove, A + 4},
+      {"behind the displaced bytes", {0x55, 0x8B, 0xEC, 0x33, 0xD2, 0x90}, A + 5, StoppedThread::kStays, A + 5},
+      {"before the target", {0x55, 0x8B, 0xEC, 0x33, 0xD2}, A - 1, StoppedThread::kStays, A - 1},
+      {"behind a widened jcc rel8", {0x85, 0xC0, 0x74, 0x01, 0x90, 0x90}, A + 4, StoppedThread::kMoves, T + 8},
+      {"on the widened jcc", {0x85, 0xC0, 0x74, 0x01, 0x90, 0x90}, A + 2, StoppedThread::kMoves, T + 2},
+      {"one instruction covers the jump", {0xB8, 1, 0, 0, 0}, A + 1, StoppedThread::kCannotMove, A + 1},
+  };
+  for (const auto& c : cases) {
+    std::vector<uint8_t> buffer(64);
+    TrampolineLayout layout;
+    ASSERT_TRUE(BuildTrampoline({c.target.data(), c.target.size(), A}, {buffer.data(), buffer.size(), T}, &layout))
+        << c.what;
+    uint32_t ip = c.ip;
+    EXPECT_EQ(MoveStoppedThread(layout, A, T, &ip), c.expected) << c.what;
+    EXPECT_EQ(ip, c.resumesAt) << c.what;
+  }
+}
+
 TEST(TrampolineBuilder, NeverWritesPastTheBuffer) {
   const Code hotPatch = {0x8B, 0xFF, 0x55, 0x8B, 0xEC, 0x83, 0xEC, 0x10};  // needs 10 bytes
   EXPECT_TRUE(Build(hotPatch, kTargetAt, 10).ok);

@@ -3,6 +3,7 @@
 #include <random>
 #include <vector>
 
+#include "scanner/anchor_search.h"
 #include "scanner/pattern.h"
 
 namespace {
@@ -138,6 +139,74 @@ TEST(MatchPattern, ElementsAboveTheWildcardMatchNothing) {
   const Pattern pattern = {0xFF, 0x1FF};
   for (const Search& search : kSearches) {
     EXPECT_FALSE(search.match(pattern, data.data(), 32, BuildShiftTable(pattern), nullptr)) << search.name;
+  }
+}
+
+// The candidate pass shared by several patterns: every window whose two anchor places hold the
+// anchor bytes, in [from, last], in order, and nothing read outside what it names.
+TEST(AnchorCandidates, AgreeWithEveryWindowCheckedInTurn) {
+  if (!SignatureScanner::AnchorSearchAvailable()) GTEST_SKIP() << "no SSE2";
+  std::mt19937 random(20240612);
+  for (int round = 0; round < 4000; ++round) {
+    Bytes data(1 + random() % 400);
+    for (uint8_t& b : data) b = static_cast<uint8_t>(0x50 + random() % 3);
+    SignatureScanner::AnchorBytes anchors;
+    anchors.at.first = random() % 8;
+    anchors.at.second = anchors.at.first + 1 + random() % 20;
+    anchors.first = static_cast<uint8_t>(0x50 + random() % 3);
+    anchors.second = static_cast<uint8_t>(0x50 + random() % 3);
+    if (anchors.at.second >= data.size()) continue;
+    const size_t last = random() % (data.size() - anchors.at.second);
+    const size_t from = random() % (last + 2);  // from > last: nothing to do
+    // Exactly the bytes it may read, at the end of their allocation (a sanitizer sees any more).
+    const size_t readable = last + anchors.at.second + 1;
+    std::vector<uint8_t> exact(data.begin(), data.begin() + readable);
+
+    std::vector<uint32_t> expected;
+    for (size_t pos = from; pos <= last; ++pos) {
+      if (data[pos + anchors.at.first] == anchors.first && data[pos + anchors.at.second] == anchors.second) {
+        expected.push_back(static_cast<uint32_t>(pos));
+      }
+    }
+    std::vector<uint32_t> found;
+    uint32_t block[SignatureScanner::kAnchorBlock];
+    size_t next = from;
+    while (const size_t count = SignatureScanner::AnchorCandidates(anchors, exact.data(), next, last, block, &next)) {
+      ASSERT_LE(count, SignatureScanner::kAnchorBlock);
+      found.insert(found.end(), block, block + count);
+    }
+    ASSERT_EQ(found, expected) << "round " << round;
+  }
+}
+
+TEST(AnchorCandidates, SharedAnchorsAreTheOuterPlacesWhereEveryPatternHoldsTheSameByte) {
+  const struct {
+    const char* what;
+    std::vector<Pattern> patterns;
+    bool shared;
+    size_t first, second;
+    uint8_t firstByte, secondByte;
+  } cases[] = {
+      {"the game's three signatures share their prologue",
+       {ParsePattern("55 8B EC 33 D2"), ParsePattern("55 8B EC 8B 45 08"), ParsePattern("55 8B EC 8B 41 10 53")},
+       true, 0, 2, 0x55, 0xEC},
+      {"a shared byte after the shortest pattern does not count",
+       {ParsePattern("55 8B ?? 01"), ParsePattern("55 8B EC 01 02")}, true, 0, 3, 0x55, 0x01},
+      {"a wildcard in one pattern hides the place", {ParsePattern("55 8B EC"), ParsePattern("55 ?? EC")},
+       true, 0, 2, 0x55, 0xEC},
+      {"one shared place is not enough", {ParsePattern("55 8B EC"), ParsePattern("55 8C ED")}, false, 0, 0, 0, 0},
+      {"nothing shared", {ParsePattern("01 02"), ParsePattern("03 04")}, false, 0, 0, 0, 0},
+  };
+  for (const auto& c : cases) {
+    std::vector<const Pattern*> patterns;
+    for (const Pattern& pattern : c.patterns) patterns.push_back(&pattern);
+    SignatureScanner::AnchorBytes anchors;
+    ASSERT_EQ(SignatureScanner::ChooseSharedAnchors(patterns.data(), patterns.size(), &anchors), c.shared) << c.what;
+    if (!c.shared) continue;
+    EXPECT_EQ(anchors.at.first, c.first) << c.what;
+    EXPECT_EQ(anchors.at.second, c.second) << c.what;
+    EXPECT_EQ(anchors.first, c.firstByte) << c.what;
+    EXPECT_EQ(anchors.second, c.secondByte) << c.what;
   }
 }
 

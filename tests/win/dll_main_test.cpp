@@ -1,6 +1,7 @@
 // Module entry: the folder it records, the dictionary it loads, and the real DLL attaching.
 #include <gtest/gtest.h>
 #include <windows.h>
+#include <tlhelp32.h>
 
 #include <cstdint>
 #include <string>
@@ -67,6 +68,42 @@ TEST(DllMain, TheShippedDllAttachesNextToItsDictionary) {
   ASSERT_NE(module, nullptr) << GetLastError();
   // It exports nothing; it stays loaded, as it would in the game.
   EXPECT_EQ(GetProcAddress(module, "DllMain"), nullptr);
+}
+
+// The threads of this process now.
+size_t ThreadCount() {
+  size_t count = 0;
+  HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+  THREADENTRY32 entry = {};
+  entry.dwSize = sizeof entry;
+  for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry)) {
+    if (entry.th32OwnerProcessID == GetCurrentProcessId()) ++count;
+  }
+  CloseHandle(snapshot);
+  return count;
+}
+
+// The first bytes of an entry point the module detours.
+std::string EntryBytes(const wchar_t* library, const char* name) {
+  const auto* entry = reinterpret_cast<const char*>(GetProcAddress(GetModuleHandleW(library), name));
+  return entry != nullptr ? std::string(entry, 8) : std::string();
+}
+
+// A player who keeps a renamed copy beside the module (or uses two loaders) gets a second copy in
+// the process: it stays loaded and idle, and the first copy's hooks stay the ones in place.
+TEST(DllMain, ASecondCopyUnderAnotherNameInstallsNothingAndStartsNoThread) {
+  const std::string copy = ProgramFolder() + "\\qxloc-copy.asi";
+  ASSERT_TRUE(CopyFileA((ProgramFolder() + "\\qxloc.dll").c_str(), copy.c_str(), FALSE));
+  DictionaryBeside file(DictFileText({{DictKey(1), "一", "one"}}));
+  const std::string direct3d = EntryBytes(L"d3d9.dll", "Direct3DCreate9");
+  const std::string bind = EntryBytes(L"opengl32.dll", "glBindTexture");
+  ASSERT_EQ(direct3d[0], '\xE9');  // this program's copy of the module started first
+  const size_t threads = ThreadCount();
+  HMODULE second = LoadLibraryA(copy.c_str());
+  ASSERT_NE(second, nullptr) << GetLastError();
+  EXPECT_EQ(EntryBytes(L"d3d9.dll", "Direct3DCreate9"), direct3d);
+  EXPECT_EQ(EntryBytes(L"opengl32.dll", "glBindTexture"), bind);
+  EXPECT_EQ(ThreadCount(), threads);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // The hooking core on real code: entry stubs, the register contract of CallOriginal, record
-// states, several handlers on one target, recursion, threads, and a misaligned game stack.
+// states, several handlers on one target, recursion, threads, a misaligned game stack, and
+// threads stopped inside an entry while it is patched.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -13,6 +14,7 @@
 #include "graphics/graphics_bootstrap.h"
 #include "hooking/hook_table.h"
 #include "hooking/run_handler.h"
+#include "support/parked_thread.h"
 
 // Targets with exactly known behaviour, and thunks that show what the caller sees in registers.
 extern "C" {
@@ -303,6 +305,83 @@ TEST(HookCore, HandlerWithAlignedLocalsOnAMisalignedStack) {
   Hook(add, AlignedLocals, 2);
   EXPECT_EQ(CallFromMisalignedStack(add, 20, 22), 42u);
   EXPECT_TRUE(g_alignedOk);
+}
+
+// A thread stopped in a target's first instructions while its hook is installed finishes its call
+// once released: past the entry, it began the original and ends it from the trampoline with the
+// original's result; on the entry itself, it takes the new jump into the hook like any later caller.
+TEST(HookCore, ThreadsStoppedInTheEntryFinishTheirCallsOnceReleased) {
+  const struct {
+    const char* what;
+    int prologueSteps;
+    bool movesToTrampoline;
+    size_t offset;  // of its instruction, in the target or in the trampoline
+    uint32_t result;
+  } cases[] = {
+      {"on the entry", 0, false, 0, 1000 + 7},
+      {"after push ebp", 1, true, 1, 7},
+      {"after mov ebp, esp", 2, true, 3, 7},
+  };
+  for (const auto& c : cases) {
+    uint8_t* add = static_cast<uint8_t*>(CopyOf(reinterpret_cast<void*>(&TargetAdd)));
+    ParkedThread parked(add, 0, {3, 4}, c.prologueSteps);
+    ASSERT_TRUE(parked.parked()) << c.what;
+    Hook(add, AddThousandToResult, 2);
+    const HookRecord* record = FindOrCreateHookRecord(Registry(), add, AddThousandToResult);
+    const uint8_t* resumesIn = c.movesToTrampoline ? record->trampoline : add;
+    EXPECT_EQ(parked.InstructionPointer(), reinterpret_cast<uint32_t>(resumesIn + c.offset)) << c.what;
+    uint32_t eax = 0;
+    ASSERT_TRUE(parked.Finish(&eax)) << c.what;
+    EXPECT_EQ(eax, c.result) << c.what;
+    EXPECT_EQ(reinterpret_cast<uint32_t(__stdcall*)(uint32_t, uint32_t)>(add)(3, 4), 1007u) << c.what;
+  }
+}
+
+// No stopped thread can stand between two instruction boundaries, but one that did would have no
+// place in the trampoline: the entry is left as it is, and every thread runs on.
+TEST(HookCore, AThreadInsideADisplacedInstructionLeavesTheEntryUnpatched) {
+  uint8_t* add = static_cast<uint8_t*>(CopyOf(reinterpret_cast<void*>(&TargetAdd)));
+  uint8_t entry[8];
+  std::memcpy(entry, add, sizeof entry);
+  ParkedThread parked(add, 0, {20, 22}, 1);
+  ASSERT_TRUE(parked.SetInstructionPointer(reinterpret_cast<uint32_t>(add + 2)));  // inside 8B EC
+  HookRecord* record = FindOrCreateHookRecord(Registry(), add, PassThrough);
+  EXPECT_FALSE(InstallHook(record, PassThrough, add, 2));
+  EXPECT_EQ(record->state, HookState::kFailed);
+  EXPECT_EQ(std::memcmp(add, entry, sizeof entry), 0);
+  EXPECT_EQ(parked.InstructionPointer(), reinterpret_cast<uint32_t>(add + 2));
+  // Put back on its instruction, it finishes: the refusal resumed it as it found it.
+  ASSERT_TRUE(parked.SetInstructionPointer(reinterpret_cast<uint32_t>(add + 1)));
+  uint32_t eax = 0;
+  ASSERT_TRUE(parked.Finish(&eax));
+  EXPECT_EQ(eax, 42u);
+}
+
+// A table's hooks are installed while the other threads are held once for all of them: each
+// ends as it would alone (installed, refused, or never tried for want of a record), and a thread
+// stopped in one of the entries is moved to that entry's trampoline.
+TEST(HookCore, SeveralHooksInstalledWhileTheOtherThreadsAreHeldOnce) {
+  uint8_t* first = static_cast<uint8_t*>(CopyOf(reinterpret_cast<void*>(&TargetAdd)));
+  uint8_t* second = static_cast<uint8_t*>(CopyOf(reinterpret_cast<void*>(&TargetAdd)));
+  uint8_t* tiny = static_cast<uint8_t*>(CopyOf(reinterpret_cast<void*>(&TargetSeven)));
+  std::memcpy(tiny, "\x31\xC0\xC3", 3);  // xor eax, eax ; ret: refused
+  ParkedThread parked(second, 0, {5, 6}, 2);
+  ASSERT_TRUE(parked.parked());
+  const auto install = [](void* target, HookHandler handler, uint32_t argCount) {
+    return HookInstall{FindOrCreateHookRecord(Registry(), target, handler), reinterpret_cast<const void*>(handler),
+                       target, argCount};
+  };
+  const HookInstall hooks[] = {install(first, AddThousandToResult, 2), install(second, PassThrough, 2),
+                               install(tiny, PassThrough, 0), HookInstall{nullptr, nullptr, first, 2}};
+  EXPECT_EQ(InstallHooks(hooks, 4), 2u);
+  EXPECT_EQ(reinterpret_cast<uint32_t(__stdcall*)(uint32_t, uint32_t)>(first)(3, 4), 1007u);
+  EXPECT_EQ(hooks[2].record->state, HookState::kFailed);
+  EXPECT_EQ(tiny[0], 0x31);
+  EXPECT_EQ(parked.InstructionPointer(), reinterpret_cast<uint32_t>(hooks[1].record->trampoline + 3));
+  uint32_t eax = 0;
+  ASSERT_TRUE(parked.Finish(&eax));
+  EXPECT_EQ(eax, 11u);
+  EXPECT_EQ(InstallHooks(hooks, 4), 2u);  // each record is tried once
 }
 
 }  // namespace

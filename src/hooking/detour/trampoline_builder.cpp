@@ -6,8 +6,7 @@
 
 namespace {
 
-// Each displaced instruction is at least one byte long, so at most this many cover the jump.
-constexpr int kMaxDisplaced = static_cast<int>(kJumpSize);
+constexpr int kMaxDisplaced = static_cast<int>(kMaxDisplacedInstructions);
 
 struct DisplacedInstruction {
   DecodedInstruction decoded;
@@ -136,5 +135,23 @@ bool BuildTrampoline(const CodeSource& target, const CodeBuffer& trampoline,
                  target.address + static_cast<uint32_t>(sourceEnd));
   layout->displacedBytes = sourceEnd;
   layout->trampolineBytes = copyEnd + kJumpSize;
+  layout->instructionCount = static_cast<size_t>(count);
+  for (int i = 0; i < count; ++i) {
+    layout->targetOffsets[i] = static_cast<uint8_t>(moved[i].sourceOffset);
+    layout->copyOffsets[i] = static_cast<uint8_t>(moved[i].copyOffset);
+  }
   return true;
+}
+
+StoppedThread MoveStoppedThread(const TrampolineLayout& layout, uint32_t targetAddress,
+                                uint32_t trampolineAddress, uint32_t* ip) {
+  const uint32_t offset = *ip - targetAddress;
+  if (offset == 0 || offset >= layout.displacedBytes) return StoppedThread::kStays;
+  for (size_t i = 1; i < layout.instructionCount; ++i) {
+    if (layout.targetOffsets[i] == offset) {
+      *ip = trampolineAddress + layout.copyOffsets[i];
+      return StoppedThread::kMoves;
+    }
+  }
+  return StoppedThread::kCannotMove;
 }

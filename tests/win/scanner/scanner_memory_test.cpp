@@ -7,6 +7,7 @@
 #include <psapi.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -278,6 +279,48 @@ TEST(ScannerMemory, OneWalkForSeveralSignaturesGivesEachWhatItsOwnWalkGives) {
   together[0] = 1;
   EXPECT_EQ(FindSignatures(nullptr, nullptr, 1, together), 0u);
   EXPECT_EQ(together[0], 0u);
+}
+
+// Signatures that share bytes, as the game's share their prologue, are looked for in one pass
+// over memory; each still gets what a walk of its own gives: behind a near miss, across a page
+// seam, with a wildcard, longer than a page, and absent.
+TEST(ScannerMemory, SignaturesSharingTheirPrologueGetWhatTheirOwnWalksGive) {
+  Pages pages(6, MEM_TOP_DOWN);
+  ASSERT_NE(pages.base(), nullptr);
+  const uint8_t prologue[] = {0x55, 0x8B, 0xEC};
+  const auto plant = [&](size_t offset, const ByteRun& tail) {
+    std::memcpy(pages.base() + offset, prologue, sizeof prologue);
+    tail.WriteTo(pages.base() + offset + sizeof prologue + 1);
+    pages.base()[offset + sizeof prologue] = 0x33;
+  };
+  const ByteRun first(601, 12), acrossAPage(602, 12), wildcard(603, 12), longerThanAPage(604, 5000), absent(605, 12);
+  plant(20, first);
+  pages.base()[20 + 4 + 11] ^= 0xFF;  // a near miss: everything but the last byte
+  plant(100, first);
+  plant(3 * kPage + 50, first);
+  plant(kPage - 6, acrossAPage);
+  plant(2 * kPage + 200, wildcard);
+  pages.base()[2 * kPage + 203] = 0x99;  // where the wildcard stands
+  plant(4 * kPage - 1000, longerThanAPage);
+  const auto text = [](const ByteRun& tail) { return "55 8B EC 33 " + tail.Text(); };
+  const std::string texts[] = {text(first), text(acrossAPage), "55 8B EC ?? " + wildcard.Text(), text(longerThanAPage),
+                               text(absent)};
+  constexpr size_t kCount = sizeof(texts) / sizeof(texts[0]);
+  const char* patterns[kCount];
+  for (size_t i = 0; i < kCount; ++i) patterns[i] = texts[i].c_str();
+
+  uintptr_t together[kCount];
+  EXPECT_EQ(FindSignatures(nullptr, patterns, kCount, together), kCount - 1);
+  for (size_t i = 0; i < kCount; ++i) {
+    uintptr_t alone = 1;
+    FindSignature(nullptr, patterns[i], &alone);
+    EXPECT_EQ(together[i], alone) << "pattern " << i;
+  }
+  EXPECT_EQ(together[0], pages.address(100));
+  EXPECT_EQ(together[1], pages.address(kPage - 6));
+  EXPECT_EQ(together[2], pages.address(2 * kPage + 200));
+  EXPECT_EQ(together[3], pages.address(4 * kPage - 1000));
+  EXPECT_EQ(together[4], 0u);
 }
 
 // Another process, started for the test and ended when it goes out of scope.
