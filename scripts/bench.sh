@@ -25,7 +25,7 @@ if [ "${1:-}" = "--wine" ]; then
                    tests/win/detour_timing/detour_trampoline_timing.exe bench/win/scan/ac3lhd_32.exe \
                    bench/win/d3d9/d3d9_timing.exe bench/win/d3d11/d3d11_atlas_timing.exe \
                    bench/win/capture/ac3lhd_32.exe bench/win/opengl_upload_timing.exe \
-                   bench/win/dump/dump_timing.exe; do
+                   bench/win/dump/dump_timing.exe bench/win/dictionary/dictionary_memory_timing.exe; do
       echo "== $program"
       "$ROOT/scripts/wine-run" "$ROOT/build/win32/$program" || echo "(failed)"
     done

@@ -85,7 +85,6 @@ class QXCStringDict {
   enum class TextField { kEng, kChi, kRemark };
 
   void Release();
-  bool ResolvePath(const char* name);
   uint32_t ParseLoadedText(uint32_t size);
   uint32_t FailParse(DictFormatError error, uint32_t entry);
   int32_t SearchIndex(const char* key, size_t keyLength, bool* found) const;

@@ -5,91 +5,11 @@
 #include <new>
 
 #include "base/little_endian.h"
+#include "text/dictionary_path.h"
 #include "text/file_helpers.h"
 #include "text/string_dict.h"
 #include "text/string_dict_internal.h"
-
-namespace {
-
-constexpr char kMarker[] = "\r\nqadmo_res_No.";
-constexpr size_t kMarkerLength = 15;
-
-// The next entry marker at or after `from`: the marker keyword after a line end, or as the very
-// first bytes of the content. Files the export writes start with a header line, but a file that
-// a person writes may start with its first entry, and that entry must not be skipped. Returns
-// the position just past the marker, where the search for the entry's blocks begins; null when
-// there is none.
-const char* FindMarker(const char* content, const char* from, const char* end) {
-  constexpr size_t kKeywordLength = kMarkerLength - 2;  // without the line end
-  if (from == content && static_cast<size_t>(end - content) >= kKeywordLength &&
-      std::memcmp(content, kMarker + 2, kKeywordLength) == 0) {
-    return content + kKeywordLength;
-  }
-  const char* hit = FindBytes(from, end, kMarker, kMarkerLength);
-  return hit == nullptr ? nullptr : hit + kMarkerLength;
-}
-
-struct BlockKeywords {
-  const char* start;
-  size_t startLength;
-  const char* end;
-  size_t endLength;
-  DictFormatError startMissing;
-  DictFormatError endMissing;
-};
-
-constexpr BlockKeywords kEngBlock = {"qadmo_res_ENG_Start\r\n", 21, "qadmo_res_ENG_End\r\n", 19,
-                                     DictFormatError::kEngStartMissing, DictFormatError::kEngEndMissing};
-constexpr BlockKeywords kChiBlock = {"qadmo_res_CHI_Start\r\n", 21, "qadmo_res_CHI_End\r\n", 19,
-                                     DictFormatError::kChiStartMissing, DictFormatError::kChiEndMissing};
-constexpr BlockKeywords kRemarkBlock = {"qadmo_res_Remark00_Start\r\n", 26, "qadmo_res_Remark00_End\r\n", 24,
-                                        DictFormatError::kRemarkStartMissing, DictFormatError::kRemarkEndMissing};
-
-// Finds one block from `from`, terminates its text in place and moves `from` one byte past the
-// start of the End keyword. The CR LF before the End keyword is not part of the text; a text
-// that lacks it keeps all of its bytes and is terminated on the End keyword's first byte, so
-// nothing outside the block changes.
-DictFormatError ParseBlock(const BlockKeywords& block, char** from, char* end, const char** text,
-                           uint32_t* length) {
-  char* start = const_cast<char*>(FindBytes(*from, end, block.start, block.startLength));
-  if (start == nullptr) return block.startMissing;
-  char* begin = start + block.startLength;
-  char* endKeyword = const_cast<char*>(FindBytes(start, end, block.end, block.endLength));
-  if (endKeyword == nullptr) return block.endMissing;
-
-  const size_t distance = static_cast<size_t>(endKeyword - begin);
-  const bool crlfBefore = distance >= 2 && endKeyword[-2] == '\r' && endKeyword[-1] == '\n';
-  const size_t textLength = crlfBefore ? distance - 2 : distance;
-  begin[textLength] = '\0';
-  *text = begin;
-  *length = static_cast<uint32_t>(textLength);
-  *from = endKeyword + 1;
-  return DictFormatError::kNone;
-}
-
-}  // namespace
-
-// A name with a separator is taken as it is; a bare name is resolved against the current
-// directory. A path that does not fit the 260-character field is refused rather than cut,
-// since a cut path would name another file.
-bool QXCStringDict::ResolvePath(const char* name) {
-  if (name == nullptr) return false;
-  const size_t nameLength = std::strlen(name);
-  if (std::strchr(name, kPathSeparator) != nullptr) {
-    if (nameLength >= kPathCapacity) return false;
-    std::memcpy(path_, name, nameLength + 1);
-    return true;
-  }
-  char folder[kPathCapacity + 1];
-  if (!GetCurrentFolder(folder, sizeof folder)) return false;
-  size_t folderLength = std::strlen(folder);
-  if (folderLength > 0 && folder[folderLength - 1] == kPathSeparator) --folderLength;
-  if (folderLength + 1 + nameLength >= kPathCapacity) return false;
-  std::memcpy(path_, folder, folderLength);
-  path_[folderLength] = kPathSeparator;
-  std::memcpy(path_ + folderLength + 1, name, nameLength + 1);
-  return true;
-}
+#include "text/text_resource_parser.h"
 
 uint32_t QXCStringDict::FailParse(DictFormatError error, uint32_t entry) {
   formatError_ = error;
@@ -103,10 +23,8 @@ uint32_t QXCStringDict::FailParse(DictFormatError error, uint32_t entry) {
 uint32_t QXCStringDict::ParseLoadedText(uint32_t size) {
   std::memcpy(textBuffer_ + size, "\r\n\0\0", 4);
   textSize_ = textCapacity_ = textUsed_ = size;
-  char* const end = textBuffer_ + size + 2;
 
-  uint32_t markers = 0;
-  for (const char* next = textBuffer_; (next = FindMarker(textBuffer_, next, end)) != nullptr;) ++markers;
+  const uint32_t markers = TextResourceParser::CountMarkers(textBuffer_, size);
   if (markers == 0) {
     Release();
     return 0;
@@ -116,36 +34,29 @@ uint32_t QXCStringDict::ParseLoadedText(uint32_t size) {
   entryCapacity_ = markers;
   entries_ = entryStorage_;
 
-  char* position = textBuffer_;
-  uint32_t index = 0;
-  // Each entry consumes a marker of its own, so the index never outgrows the storage; the
-  // bound is kept all the same.
-  while (index < markers) {
-    const char* marker = FindMarker(textBuffer_, position, end);
-    if (marker == nullptr) break;
-    position = const_cast<char*>(marker);
-    StringEntry& entry = entryStorage_[index];
-    const struct {
-      const BlockKeywords& keywords;
-      const char** text;
-      uint32_t* length;
-    } blocks[] = {{kEngBlock, &entry.eng, &entry.engLength},
-                  {kChiBlock, &entry.chi, &entry.chiLength},
-                  {kRemarkBlock, &entry.remark, &entry.remarkLength}};
-    for (const auto& block : blocks) {
-      const DictFormatError error = ParseBlock(block.keywords, &position, end, block.text, block.length);
-      if (error != DictFormatError::kNone) return FailParse(error, index);
+  TextResourceParser parser(textBuffer_, size);
+  DictText text;
+  // Each entry consumes a marker of its own, so the index never outgrows the storage; the bound
+  // is kept all the same.
+  while (parser.Next(&text) && text.entry < markers) {
+    StringEntry& entry = entryStorage_[text.entry];
+    switch (text.block) {
+      case DictBlock::kEng: entry.eng = text.text, entry.engLength = text.length; break;
+      case DictBlock::kChi: entry.chi = text.text, entry.chiLength = text.length; break;
+      case DictBlock::kRemark: entry.remark = text.text, entry.remarkLength = text.length; break;
     }
-    ++index;
   }
-  count_ = index;
+  if (parser.Result() == TextResourceParser::Outcome::kFormatError) {
+    return FailParse(parser.FormatError(), parser.Entries());
+  }
+  count_ = parser.Entries() < markers ? parser.Entries() : markers;
   BuildKeyIndex();
-  return index;
+  return count_;
 }
 
 uint32_t QXCStringDict::LoadFromTXTFileA(const char* name) {
   formatError_ = DictFormatError::kNone;
-  if (!ResolvePath(name)) return 0;
+  if (!ResolveDictionaryPath(name, path_, kPathCapacity)) return 0;
   const int64_t size = QueryFileSize64(path_);
   if (size <= 0 || size > kMaxFileSize) return 0;  // the previous content stays
   try {
@@ -188,7 +99,7 @@ uint32_t QXCStringDict::LoadFromTXTStringA(const char* text) {
 // the blob rejects the file.
 uint32_t QXCStringDict::LoadFromBINFileA(const char* name) {
   formatError_ = DictFormatError::kNone;
-  if (!ResolvePath(name)) return 0;
+  if (!ResolveDictionaryPath(name, path_, kPathCapacity)) return 0;
   Release();
   try {
     const int64_t size = QueryFileSize64(path_);

@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "base/code_page_936.h"
+#include "text/dictionary_search.h"
 #include "text/string_dict.h"
 #include "text/string_dict_internal.h"
 
@@ -9,11 +10,6 @@ namespace {
 
 // The key as the lookups see it: leading and trailing blanks (0x20 only) removed. Works on a
 // view rather than a trimmed copy, so a lookup allocates nothing.
-struct KeyView {
-  const char* text;
-  size_t length;
-};
-
 KeyView TrimmedView(const char* key) {
   size_t length = std::strlen(key);
   while (length > 0 && key[length - 1] == ' ') --length;
@@ -22,14 +18,6 @@ KeyView TrimmedView(const char* key) {
     --length;
   }
   return {key, length};
-}
-
-// CompareKey for a key given as (text, length) with no NUL inside: 1 equal, 2 smaller, 3 greater.
-int CompareKeyView(KeyView key, const char* text) {
-  const int order = std::strncmp(key.text, text, key.length);
-  if (order < 0) return 2;
-  if (order > 0) return 3;
-  return text[key.length] == '\0' ? 1 : 2;  // the key is a proper prefix: the smaller one
 }
 
 // The code of an ENG text: its first four bytes, little-endian. Bytes past the text's length
@@ -72,46 +60,18 @@ int CompareKey(const char* key, const char* text) {
   return order == 0 ? 1 : (order < 0 ? 2 : 3);
 }
 
-// The probe order of the module's binary search (lo = 0, hi = count - 1, mid rounded down). It
-// is kept exactly, because on an unsorted or duplicated table the probes decide which entry is
-// found and which keys are missed, and the tools must predict that.
-// order(entry) answers 1 (match), 2 (key smaller) or 3 (key greater). Returns the matching index
-// or the insertion position.
-namespace {
-template <typename Order>
-int32_t BinarySearch(const StringEntry* entries, uint32_t count, Order order, bool* found) {
-  *found = false;
-  int64_t low = 0;
-  int64_t high = static_cast<int64_t>(count) - 1;
-  while (low <= high) {
-    const int64_t mid = (low + high) / 2;
-    const int result = order(entries[mid]);
-    if (result == 1) {
-      *found = true;
-      return static_cast<int32_t>(mid);
-    }
-    if (result == 2) {
-      high = mid - 1;
-    } else {
-      low = mid + 1;
-    }
-  }
-  return static_cast<int32_t>(low);
-}
-}  // namespace
-
 int32_t QXCStringDict::SearchIndex(const char* key, size_t keyLength, bool* found) const {
+  const StringEntry* const entries = entries_;
   if (keyIndex_ != nullptr && keyLength < sizeof(KeySlot::bytes)) {
     KeySlot query;
     std::memset(query.bytes, 0, sizeof query.bytes);
     std::memcpy(query.bytes, key, keyLength);
     const KeySlot* const index = keyIndex_;
-    const StringEntry* const base = entries_;
     return BinarySearch(
-        entries_, count_,
-        [&](const StringEntry& entry) {
-          const KeySlot& slot = index[&entry - base];
-          if (slot.bytes[15] == 1) return CompareKeyView({key, keyLength}, entry.eng);
+        count_,
+        [&](uint32_t i) {
+          const KeySlot& slot = index[i];
+          if (slot.bytes[15] == 1) return CompareKeyView({key, keyLength}, entries[i].eng);
           // Zero padding orders like the terminator: a prefix still sorts first.
           const int order = std::memcmp(query.bytes, slot.bytes, sizeof query.bytes);
           return order == 0 ? 1 : (order < 0 ? 2 : 3);
@@ -119,8 +79,7 @@ int32_t QXCStringDict::SearchIndex(const char* key, size_t keyLength, bool* foun
         found);
   }
   return BinarySearch(
-      entries_, count_, [&](const StringEntry& entry) { return CompareKeyView({key, keyLength}, entry.eng); },
-      found);
+      count_, [&](uint32_t i) { return CompareKeyView({key, keyLength}, entries[i].eng); }, found);
 }
 
 const StringEntry* QXCStringDict::FindEntryA(const char* key) const {
@@ -133,11 +92,9 @@ const StringEntry* QXCStringDict::FindEntryA(const char* key) const {
 
 const StringEntry* QXCStringDict::FindStringNumber(uint32_t number) const {
   if (entries_ == nullptr) return nullptr;
-  // "ID=" eight upper-case hex digits "h": no blanks, so FindEntryA's trimming would change nothing.
-  static const char kHexDigits[] = "0123456789ABCDEF";
-  char key[12] = {'I', 'D', '='};
-  for (int i = 0; i < 8; ++i) key[3 + i] = kHexDigits[(number >> (28 - 4 * i)) & 0xF];
-  key[11] = 'h';
+  // No blanks in the key, so FindEntryA's trimming would change nothing.
+  char key[kStringNumberKeyLength];
+  FormatStringNumberKey(number, key);
   bool found = false;
   const int32_t index = SearchIndex(key, sizeof key, &found);
   return found ? &entries_[index] : nullptr;
@@ -155,8 +112,9 @@ const StringEntry* QXCStringDict::FindEntryByCode(uint32_t code) const {
   bool sawNullText = false;
   bool found = false;
   const int32_t index = BinarySearch(
-      entries_, count_,
-      [&](const StringEntry& entry) {
+      count_,
+      [&](uint32_t i) {
+        const StringEntry& entry = entries_[i];
         if (entry.eng == nullptr) {
           sawNullText = true;
           return 1;  // ends the search; reported as a miss below
