@@ -9,6 +9,7 @@
 #include <string>
 
 #include "text/file_helpers.h"
+#include "support/string_dict_peer.h"
 #include "text/string_dict.h"
 
 namespace {
@@ -37,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   if (sink == 0xFFFFFFFF) return 1;  // keeps the reads
   char out[32];
-  if (count > 0) dict.TranslateNextA("ID", out, sizeof out);
+  if (count > 0) StringDictPeer::TranslateNextA(dict, "ID", out, sizeof out);
   const std::string saved = path + ".txt";
   std::remove(saved.c_str());
   if (count > 0 && count < 64) dict.SaveToTXTFileA(saved.c_str());

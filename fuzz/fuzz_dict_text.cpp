@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "support/string_dict_peer.h"
 #include "text/string_dict.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -21,16 +22,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       __builtin_trap();
     }
     dict.FindEntryA(entry.eng);
-    dict.FindIndexA(entry.chi);
-    dict.FindEntryByCode(static_cast<uint32_t>(i) * 2654435761u);
-    dict.TranslateNextA(entry.remark, out, sizeof out);
+    StringDictPeer::FindIndexA(dict, entry.chi);
+    StringDictPeer::FindEntryByCode(dict, static_cast<uint32_t>(i) * 2654435761u);
+    StringDictPeer::TranslateNextA(dict, entry.remark, out, sizeof out);
   }
   // Editing on top of loaded content must keep every pointer valid. Each edit grows the text
   // buffer by a megabyte, so only some inputs take this path, or the loader gets few runs.
   if (size % 8 != 0) return 0;
-  dict.AddEntryA(text.substr(0, 8).c_str(), nullptr, "r");
-  if (dict.Count() > 0) dict.SetCHITextA(0, text.substr(0, 40).c_str());
-  dict.InsertEntry(count / 2);
+  StringDictPeer::AddEntryA(dict, text.substr(0, 8).c_str(), nullptr, "r");
+  if (dict.Count() > 0) StringDictPeer::SetCHITextA(dict, 0, text.substr(0, 40).c_str());
+  StringDictPeer::InsertEntry(dict, count / 2);
   for (uint32_t i = 0; i < dict.Count(); ++i) {
     const StringEntry& entry = dict.Entries()[i];
     if (std::strlen(entry.chi) < entry.chiLength) __builtin_trap();

@@ -50,38 +50,44 @@ class QXCStringDict {
   uint32_t LoadFromTXTFileA(const char* name);
   uint32_t LoadFromTXTStringA(const char* text);
   uint32_t LoadFromBINFileA(const char* name);
-  uint32_t ReloadTXTFileA();
 
   // Lookups (binary search over the ENG texts).
   const StringEntry* FindEntryA(const char* key) const;
   // The entry of a game string number, keyed "ID=%08Xh": exactly FindEntryA's result for that key,
   // sorted table or not, without formatting the key through a general-purpose formatter.
   const StringEntry* FindStringNumber(uint32_t number) const;
-  int32_t FindIndexA(const char* key) const;
-  const StringEntry* FindEntryByCode(uint32_t code) const;
-  int TranslateNextA(const char* piece, char* output, uint32_t outputSize);
 
-  // Editing and export.
-  const StringEntry* AddEntryA(const char* eng, const char* chi, const char* remark);
-  uint32_t InsertEntry(uint32_t position);
-  int SetENGTextA(uint32_t index, const char* text);
-  int SetCHITextA(uint32_t index, const char* text);
-  int SetRemarkTextA(uint32_t index, const char* text);
+  // Export.
   int32_t SaveToTXTFileA(const char* path) const;
 
-  // Read access for the glyph pre-load, the tools and the tests.
+  // Read access for the glyph pre-load and the tools.
   uint32_t Count() const { return count_; }
   const StringEntry* Entries() const { return entries_; }
-  const char* Path() const { return path_; }
   uint32_t TextSize() const { return textSize_; }
-  uint32_t TextCapacity() const { return textCapacity_; }
-  uint32_t TextUsed() const { return textUsed_; }
-  uint32_t EntryCapacity() const { return entryCapacity_; }
   const char* TextBuffer() const { return textBuffer_; }
   DictFormatError LastFormatError() const { return formatError_; }
   uint32_t LastFormatErrorEntry() const { return formatErrorEntry_; }
 
  private:
+  // The dictionary's tests reach what neither the module nor the tools use (below) through this.
+  friend struct StringDictPeer;
+
+  // Reloading, the lookups by index, by code and piece by piece, editing, and the bookkeeping of
+  // the buffers: nothing outside the class calls them.
+  uint32_t ReloadTXTFileA();
+  int32_t FindIndexA(const char* key) const;
+  const StringEntry* FindEntryByCode(uint32_t code) const;
+  int TranslateNextA(const char* piece, char* output, uint32_t outputSize);
+  const StringEntry* AddEntryA(const char* eng, const char* chi, const char* remark);
+  uint32_t InsertEntry(uint32_t position);
+  int SetENGTextA(uint32_t index, const char* text);
+  int SetCHITextA(uint32_t index, const char* text);
+  int SetRemarkTextA(uint32_t index, const char* text);
+  const char* Path() const { return path_; }
+  uint32_t TextCapacity() const { return textCapacity_; }
+  uint32_t TextUsed() const { return textUsed_; }
+  uint32_t EntryCapacity() const { return entryCapacity_; }
+
   enum class TextField { kEng, kChi, kRemark };
 
   void Release();
@@ -118,11 +124,6 @@ class QXCStringDict {
   uint32_t formatErrorEntry_;
 };
 
-// Key normalisation and order, shared by the lookups and the insertion.
-// Mode 0: trailing blanks cut in place, pointer to the first non-blank byte returned.
-// Mode 1: the trimmed text moved to the start of the buffer. Other modes: null.
-char* TrimSpaces(char* text, int mode, uint32_t* length);
+// Key order, shared by the lookups, the insertion and the tools' checks.
 // 1: equal; 2: key smaller; 3: key greater (unsigned bytes, the terminator included).
 int CompareKey(const char* key, const char* text);
-// The clock of the export header: UTC+8, the date moving on past midnight.
-UtcTime ExportHeaderTime(UtcTime utc);

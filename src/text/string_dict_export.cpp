@@ -4,6 +4,7 @@
 
 #include "text/file_helpers.h"
 #include "text/string_dict.h"
+#include "text/string_dict_internal.h"
 
 namespace {
 

@@ -6,6 +6,7 @@
 
 #include "support/dict_text.h"
 #include "support/temp_dir.h"
+#include "support/string_dict_peer.h"
 #include "text/string_dict.h"
 
 namespace {
@@ -22,34 +23,34 @@ std::string Remark(const QXCStringDict& dict, uint32_t i) {
 
 TEST(StringDictEdit, AddKeepsKeyOrderAndTrimsTheKey) {
   QXCStringDict dict;
-  ASSERT_NE(dict.AddEntryA("ID=2", "二", "two"), nullptr);
-  ASSERT_NE(dict.AddEntryA("  ID=3  ", nullptr, nullptr), nullptr);
-  ASSERT_NE(dict.AddEntryA("ID=1", "一", "one"), nullptr);  // smaller than all: lands at 0
+  ASSERT_NE(StringDictPeer::AddEntryA(dict, "ID=2", "二", "two"), nullptr);
+  ASSERT_NE(StringDictPeer::AddEntryA(dict, "  ID=3  ", nullptr, nullptr), nullptr);
+  ASSERT_NE(StringDictPeer::AddEntryA(dict, "ID=1", "一", "one"), nullptr);  // smaller than all: lands at 0
   ASSERT_EQ(dict.Count(), 3u);
   EXPECT_EQ(Eng(dict, 0), "ID=1");
   EXPECT_EQ(Eng(dict, 2), "ID=3");
   EXPECT_EQ(Chi(dict, 2), "  ID=3  ");  // null texts stand for the untrimmed ENG text
   EXPECT_EQ(Remark(dict, 2), "  ID=3  ");
   EXPECT_EQ(dict.FindEntryA(" ID=3"), &dict.Entries()[2]);
-  EXPECT_EQ(dict.AddEntryA(nullptr, "x", "y"), nullptr);
+  EXPECT_EQ(StringDictPeer::AddEntryA(dict, nullptr, "x", "y"), nullptr);
 }
 
 TEST(StringDictEdit, AddingAnExistingKeyChangesNothing) {
   QXCStringDict dict;
-  const StringEntry* first = dict.AddEntryA("k", "a", "b");
-  const uint32_t used = dict.TextUsed();
-  EXPECT_EQ(dict.AddEntryA("k", "other", "other"), first);
+  const StringEntry* first = StringDictPeer::AddEntryA(dict, "k", "a", "b");
+  const uint32_t used = StringDictPeer::TextUsed(dict);
+  EXPECT_EQ(StringDictPeer::AddEntryA(dict, "k", "other", "other"), first);
   EXPECT_EQ(dict.Count(), 1u);
-  EXPECT_EQ(dict.TextUsed(), used);
+  EXPECT_EQ(StringDictPeer::TextUsed(dict), used);
   EXPECT_EQ(Chi(dict, 0), "a");
 }
 
 TEST(StringDictEdit, AddAfterLoadGrowsTheBufferAndKeepsLoadedTexts) {
   QXCStringDict dict;
   ASSERT_EQ(dict.LoadFromTXTStringA(DictEntriesText({{"b", "二", "two"}, {"d", "四", "four"}}).c_str()), 2u);
-  ASSERT_EQ(dict.TextUsed(), dict.TextCapacity());
-  ASSERT_NE(dict.AddEntryA("c", "三", "three"), nullptr);
-  EXPECT_GT(dict.TextCapacity(), dict.TextUsed());
+  ASSERT_EQ(StringDictPeer::TextUsed(dict), StringDictPeer::TextCapacity(dict));
+  ASSERT_NE(StringDictPeer::AddEntryA(dict, "c", "三", "three"), nullptr);
+  EXPECT_GT(StringDictPeer::TextCapacity(dict), StringDictPeer::TextUsed(dict));
   EXPECT_EQ(Chi(dict, 0), "二");
   EXPECT_EQ(Chi(dict, 1), "三");
   EXPECT_EQ(Remark(dict, 2), "four");
@@ -57,38 +58,38 @@ TEST(StringDictEdit, AddAfterLoadGrowsTheBufferAndKeepsLoadedTexts) {
 
 TEST(StringDictEdit, SetTextShorterInPlaceLongerAppended) {
   QXCStringDict dict;
-  dict.AddEntryA("k", "abcd", "r");
+  StringDictPeer::AddEntryA(dict, "k", "abcd", "r");
   const char* before = dict.Entries()[0].chi;
-  const uint32_t used = dict.TextUsed();
-  EXPECT_EQ(dict.SetCHITextA(0, "xy"), 1);
+  const uint32_t used = StringDictPeer::TextUsed(dict);
+  EXPECT_EQ(StringDictPeer::SetCHITextA(dict, 0, "xy"), 1);
   EXPECT_EQ(dict.Entries()[0].chi, before);
-  EXPECT_EQ(dict.TextUsed(), used);
-  EXPECT_EQ(dict.SetCHITextA(0, "zw"), 1);  // same length: appended, old bytes left unused
+  EXPECT_EQ(StringDictPeer::TextUsed(dict), used);
+  EXPECT_EQ(StringDictPeer::SetCHITextA(dict, 0, "zw"), 1);  // same length: appended, old bytes left unused
   EXPECT_NE(dict.Entries()[0].chi, before);
-  EXPECT_EQ(dict.TextUsed(), used + 2 + 4);
+  EXPECT_EQ(StringDictPeer::TextUsed(dict), used + 2 + 4);
   EXPECT_EQ(Chi(dict, 0), "zw");
-  EXPECT_EQ(dict.SetCHITextA(0, nullptr), 1);
+  EXPECT_EQ(StringDictPeer::SetCHITextA(dict, 0, nullptr), 1);
   EXPECT_EQ(Chi(dict, 0), "");
 }
 
 TEST(StringDictEdit, SetTextIndexBeyondCountChangesTheLastEntry) {
   QXCStringDict dict;
-  dict.AddEntryA("a", "1", "1");
-  dict.AddEntryA("b", "2", "2");
-  EXPECT_EQ(dict.SetRemarkTextA(99, "last"), 1);
+  StringDictPeer::AddEntryA(dict, "a", "1", "1");
+  StringDictPeer::AddEntryA(dict, "b", "2", "2");
+  EXPECT_EQ(StringDictPeer::SetRemarkTextA(dict, 99, "last"), 1);
   EXPECT_EQ(Remark(dict, 1), "last");
   QXCStringDict empty;
-  EXPECT_EQ(empty.SetENGTextA(0, "x"), 0);  // nothing to change
+  EXPECT_EQ(StringDictPeer::SetENGTextA(empty, 0, "x"), 0);  // nothing to change
 }
 
 TEST(StringDictEdit, GrowthMovesEveryPointerIntoTheBufferAndNoOther) {
   QXCStringDict dict;
   ASSERT_EQ(dict.LoadFromTXTStringA(DictEntriesText({{"a", "1", "x"}, {"b", "2", "y"}}).c_str()), 2u);
-  EXPECT_EQ(dict.InsertEntry(2), 3u);  // blank entry at the end, on the constant empty text
+  EXPECT_EQ(StringDictPeer::InsertEntry(dict, 2), 3u);  // blank entry at the end, on the constant empty text
   // The copied argument lies inside the buffer that the growth frees.
   const std::string big(3000000, 'Z');
-  ASSERT_EQ(dict.SetENGTextA(1, big.c_str()), 1);
-  ASSERT_EQ(dict.SetCHITextA(0, dict.Entries()[1].eng), 1);  // forces another growth
+  ASSERT_EQ(StringDictPeer::SetENGTextA(dict, 1, big.c_str()), 1);
+  ASSERT_EQ(StringDictPeer::SetCHITextA(dict, 0, dict.Entries()[1].eng), 1);  // forces another growth
   EXPECT_EQ(Chi(dict, 0), big);
   EXPECT_EQ(Remark(dict, 1), "y");
   EXPECT_STREQ(dict.Entries()[2].eng, "");
@@ -97,8 +98,8 @@ TEST(StringDictEdit, GrowthMovesEveryPointerIntoTheBufferAndNoOther) {
 
 TEST(StringDictEdit, InsertEntryShiftsLaterEntriesUp) {
   QXCStringDict dict;
-  for (const char* key : {"a", "b", "c", "d", "e"}) dict.AddEntryA(key, key, key);
-  EXPECT_EQ(dict.InsertEntry(2), 6u);
+  for (const char* key : {"a", "b", "c", "d", "e"}) StringDictPeer::AddEntryA(dict, key, key, key);
+  EXPECT_EQ(StringDictPeer::InsertEntry(dict, 2), 6u);
   EXPECT_EQ(Eng(dict, 1), "b");
   EXPECT_EQ(Eng(dict, 2), "");
   EXPECT_EQ(Chi(dict, 2), "");
@@ -109,9 +110,9 @@ TEST(StringDictEdit, InsertEntryShiftsLaterEntriesUp) {
 TEST(StringDictSave, SaveThenLoadRoundTripsAndSavingTwiceAppends) {
   TempDir dir;
   QXCStringDict dict;
-  dict.AddEntryA("ID=00000001h", "第一\r\n行", "one");
-  dict.AddEntryA("ID=00000002h", "", "");
-  dict.AddEntryA("", "empty key", "r");
+  StringDictPeer::AddEntryA(dict, "ID=00000001h", "第一\r\n行", "one");
+  StringDictPeer::AddEntryA(dict, "ID=00000002h", "", "");
+  StringDictPeer::AddEntryA(dict, "", "empty key", "r");
   const std::string path = dir.File("out.d12");
   const int32_t written = dict.SaveToTXTFileA(path.c_str());
   const std::string file = ReadWholeFile(path);
@@ -152,7 +153,7 @@ TEST(StringDictSave, EmptyDictionarySavesHeaderAndTrailerOnly) {
 
 TEST(StringDictSave, FailedWritesCountMinusOneEach) {
   QXCStringDict dict;
-  dict.AddEntryA("a", "b", "c");
+  StringDictPeer::AddEntryA(dict, "a", "b", "c");
   EXPECT_EQ(dict.SaveToTXTFileA("/nonexistent-folder/x.d12"), -3);
 }
 

@@ -10,6 +10,7 @@
 
 #include "support/dict_text.h"
 #include "support/temp_dir.h"
+#include "support/string_dict_peer.h"
 #include "text/string_dict.h"
 
 namespace {
@@ -41,9 +42,9 @@ TEST(StringDictLoad, SavedLayoutLoadsEveryEntryInFileOrder) {
   ExpectEntry(dict.Entries()[1], "ID=00000002h", "二\r\n第二行", "two");  // inner CR LF kept
   ExpectEntry(dict.Entries()[2], "ID=00000003h", "", "");
   EXPECT_EQ(dict.TextSize(), text.size());
-  EXPECT_EQ(dict.TextCapacity(), text.size());
-  EXPECT_EQ(dict.TextUsed(), text.size());
-  EXPECT_STREQ(dict.Path(), "");
+  EXPECT_EQ(StringDictPeer::TextCapacity(dict), text.size());
+  EXPECT_EQ(StringDictPeer::TextUsed(dict), text.size());
+  EXPECT_STREQ(StringDictPeer::Path(dict), "");
 }
 
 // A file that starts with its first entry, as a person writes one, keeps that entry: before the
@@ -163,7 +164,7 @@ TEST(StringDictLoad, MarkerInsideATextOnlyEnlargesTheStorage) {
   QXCStringDict dict;
   const std::string text = DictEntriesText({{"a", "line\r\nqadmo_res_No.99", "x"}, {"b", "2", "y"}});
   ASSERT_EQ(dict.LoadFromTXTStringA(text.c_str()), 2u);
-  EXPECT_EQ(dict.EntryCapacity(), 3u);
+  EXPECT_EQ(StringDictPeer::EntryCapacity(dict), 3u);
   ExpectEntry(dict.Entries()[0], "a", "line\r\nqadmo_res_No.99", "x");
 }
 
@@ -203,15 +204,15 @@ TEST(StringDictLoad, BareNameIsResolvedAgainstTheCurrentFolderAndReloadReadsItAg
   WriteWholeFile(dir.File("QX_Dat.d12"), kOneEntry);
   QXCStringDict dict;
   EXPECT_EQ(dict.LoadFromTXTFileA("QX_Dat.d12"), 1u);
-  EXPECT_EQ(std::string(dict.Path()), dir.File("QX_Dat.d12"));
+  EXPECT_EQ(std::string(StringDictPeer::Path(dict)), dir.File("QX_Dat.d12"));
 
   WriteWholeFile(dir.File("QX_Dat.d12"), DictFileText({{"a", "1", "x"}, {"b", "2", "y"}}));
-  EXPECT_EQ(dict.ReloadTXTFileA(), 2u);
+  EXPECT_EQ(StringDictPeer::ReloadTXTFileA(dict), 2u);
   ASSERT_EQ(chdir(previous), 0);
 
   // After a load from memory the stored path is empty: a reload fails and leaves it empty.
   ASSERT_EQ(dict.LoadFromTXTStringA(kOneEntry.c_str()), 1u);
-  EXPECT_EQ(dict.ReloadTXTFileA(), 0u);
+  EXPECT_EQ(StringDictPeer::ReloadTXTFileA(dict), 0u);
   EXPECT_EQ(dict.Count(), 0u);
 }
 
@@ -252,7 +253,7 @@ TEST(StringDictLoad, BinaryFileLoadsOffsetsAsTexts) {
   ExpectEntry(dict.Entries()[1], "ID=2", "二", "two");
   EXPECT_NE(dict.FindEntryA("ID=2"), nullptr);
   // A text-resource reload of the binary file finds no marker.
-  EXPECT_EQ(dict.ReloadTXTFileA(), 0u);
+  EXPECT_EQ(StringDictPeer::ReloadTXTFileA(dict), 0u);
 }
 
 TEST(StringDictLoad, BinaryFileThatPointsOutsideItsBlobIsRejected) {

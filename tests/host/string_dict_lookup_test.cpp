@@ -8,6 +8,7 @@
 #include <string>
 
 #include "support/dict_text.h"
+#include "support/string_dict_peer.h"
 #include "text/string_dict.h"
 
 namespace {
@@ -61,11 +62,11 @@ TEST_F(Lookup, KeyIsTrimmedOfBlanksButNotTabs) {
 TEST_F(Lookup, PrefixMissesAndGivesItsInsertionPosition) {
   Load({{"ID=1", "c", "r"}, {"ID=123", "c", "r"}, {"ID=2", "c", "r"}});
   EXPECT_EQ(dict.FindEntryA("ID=12"), nullptr);
-  EXPECT_EQ(dict.FindIndexA("ID=12"), 1);
-  EXPECT_EQ(dict.FindIndexA("ID=3"), 3);
-  EXPECT_EQ(dict.FindIndexA("A"), 0);
-  EXPECT_EQ(dict.FindIndexA("ID=2"), 2);
-  EXPECT_EQ(dict.FindIndexA(nullptr), -1);
+  EXPECT_EQ(StringDictPeer::FindIndexA(dict, "ID=12"), 1);
+  EXPECT_EQ(StringDictPeer::FindIndexA(dict, "ID=3"), 3);
+  EXPECT_EQ(StringDictPeer::FindIndexA(dict, "A"), 0);
+  EXPECT_EQ(StringDictPeer::FindIndexA(dict, "ID=2"), 2);
+  EXPECT_EQ(StringDictPeer::FindIndexA(dict, nullptr), -1);
 }
 
 TEST_F(Lookup, StoredTrailingBlankIsNeverFoundAndBlankKeyFindsOnlyEmpty) {
@@ -78,8 +79,8 @@ TEST_F(Lookup, StoredTrailingBlankIsNeverFoundAndBlankKeyFindsOnlyEmpty) {
 TEST(LookupUnloaded, NeverLoadedGivesNullAndMinusOne) {
   QXCStringDict dict;
   EXPECT_EQ(dict.FindEntryA("a"), nullptr);
-  EXPECT_EQ(dict.FindIndexA("a"), -1);
-  EXPECT_EQ(dict.FindEntryByCode(1), nullptr);
+  EXPECT_EQ(StringDictPeer::FindIndexA(dict, "a"), -1);
+  EXPECT_EQ(StringDictPeer::FindEntryByCode(dict, 1), nullptr);
 }
 
 TEST_F(Lookup, UnsortedEntriesMissKeysThatArePresent) {
@@ -93,11 +94,11 @@ TEST_F(Lookup, UnsortedEntriesMissKeysThatArePresent) {
 
 TEST_F(Lookup, FindEntryByCodeReadsTheFirstFourBytesLittleEndian) {
   Load({{"ab", "short", ""}, {"\x01\x02\x03\x04", "four", ""}, {"\xff\xff\xff\x7f", "big", ""}});
-  EXPECT_STREQ(dict.FindEntryByCode(0x6261)->chi, "short");  // bytes past a short text count as 0
-  EXPECT_STREQ(dict.FindEntryByCode(0x04030201)->chi, "four");
-  EXPECT_STREQ(dict.FindEntryByCode(0x7FFFFFFF)->chi, "big");
-  EXPECT_EQ(dict.FindEntryByCode(0x61), nullptr);
-  EXPECT_EQ(dict.FindEntryByCode(0x01020304), nullptr);
+  EXPECT_STREQ(StringDictPeer::FindEntryByCode(dict, 0x6261)->chi, "short");  // bytes past a short text count as 0
+  EXPECT_STREQ(StringDictPeer::FindEntryByCode(dict, 0x04030201)->chi, "four");
+  EXPECT_STREQ(StringDictPeer::FindEntryByCode(dict, 0x7FFFFFFF)->chi, "big");
+  EXPECT_EQ(StringDictPeer::FindEntryByCode(dict, 0x61), nullptr);
+  EXPECT_EQ(StringDictPeer::FindEntryByCode(dict, 0x01020304), nullptr);
 }
 
 TEST_F(Lookup, TranslateNextWorkedExample) {
@@ -105,27 +106,27 @@ TEST_F(Lookup, TranslateNextWorkedExample) {
   const std::string chi = "\xB0\xB4\xC8\xCE\xD2\xE2\xBC\xFC\xBC\xCC\xD0\xF8";
   Load({{"Press any key", chi, ""}, {"Zebra", "z", ""}});
   char out[64];
-  EXPECT_EQ(dict.TranslateNextA("Press", out, sizeof out), 1);
+  EXPECT_EQ(StringDictPeer::TranslateNextA(dict, "Press", out, sizeof out), 1);
   EXPECT_EQ(std::string(out), chi.substr(0, 6));
-  EXPECT_EQ(dict.TranslateNextA("any", out, sizeof out), 1);
+  EXPECT_EQ(StringDictPeer::TranslateNextA(dict, "any", out, sizeof out), 1);
   EXPECT_EQ(std::string(out), chi.substr(6, 4));
-  EXPECT_EQ(dict.TranslateNextA("key", out, sizeof out), 2);
+  EXPECT_EQ(StringDictPeer::TranslateNextA(dict, "key", out, sizeof out), 2);
   EXPECT_EQ(std::string(out), chi.substr(10, 2));
   // Idle again: a fresh first piece starts over.
-  EXPECT_EQ(dict.TranslateNextA("Press", out, sizeof out), 1);
+  EXPECT_EQ(StringDictPeer::TranslateNextA(dict, "Press", out, sizeof out), 1);
 }
 
 TEST_F(Lookup, TranslateNextRefusals) {
   Load({{"Press any key", "ABCDEFGHIJKL", ""}});
   char out[64];
-  EXPECT_EQ(dict.TranslateNextA("Press any key", out, sizeof out), 0);  // whole text: FindEntryA's job
-  EXPECT_EQ(dict.TranslateNextA("Press", out, sizeof out), 1);
-  EXPECT_EQ(dict.TranslateNextA("other", out, sizeof out), 0);  // does not continue: reset
-  EXPECT_EQ(dict.TranslateNextA("any", out, sizeof out), 0);    // idle, and "any" starts nothing
-  EXPECT_EQ(dict.TranslateNextA("Press", out, 5), 0);           // stretch of 5 does not fit 5 bytes
-  EXPECT_EQ(dict.TranslateNextA(nullptr, out, sizeof out), 0);
-  EXPECT_EQ(dict.TranslateNextA("Press", nullptr, 8), 0);
-  EXPECT_EQ(dict.TranslateNextA("Press", out, 0), 0);
+  EXPECT_EQ(StringDictPeer::TranslateNextA(dict, "Press any key", out, sizeof out), 0);  // whole text: FindEntryA's job
+  EXPECT_EQ(StringDictPeer::TranslateNextA(dict, "Press", out, sizeof out), 1);
+  EXPECT_EQ(StringDictPeer::TranslateNextA(dict, "other", out, sizeof out), 0);  // does not continue: reset
+  EXPECT_EQ(StringDictPeer::TranslateNextA(dict, "any", out, sizeof out), 0);    // idle, and "any" starts nothing
+  EXPECT_EQ(StringDictPeer::TranslateNextA(dict, "Press", out, 5), 0);           // stretch of 5 does not fit 5 bytes
+  EXPECT_EQ(StringDictPeer::TranslateNextA(dict, nullptr, out, sizeof out), 0);
+  EXPECT_EQ(StringDictPeer::TranslateNextA(dict, "Press", nullptr, 8), 0);
+  EXPECT_EQ(StringDictPeer::TranslateNextA(dict, "Press", out, 0), 0);
 }
 
 }  // namespace
@@ -149,12 +150,12 @@ TEST(LookupIndex, LoadedAndEditedDictionariesAnswerAlike) {
     QXCStringDict indexed, plain;
     ASSERT_EQ(indexed.LoadFromTXTStringA(DictEntriesText(entries).c_str()), 40u);
     ASSERT_EQ(plain.LoadFromTXTStringA(DictEntriesText(entries).c_str()), 40u);
-    ASSERT_EQ(plain.SetENGTextA(0, entries[0].eng.c_str()), 1);  // same key, but the index is gone
+    ASSERT_EQ(StringDictPeer::SetENGTextA(plain, 0, entries[0].eng.c_str()), 1);  // same key, but the index is gone
     for (int probe = 0; probe < 200; ++probe) {
       std::string key(1 + random() % 24, 'a');
       for (char& c : key) c = static_cast<char>('a' + random() % 3);
       if (probe % 4 == 0) key = entries[random() % 40].eng;
-      ASSERT_EQ(indexed.FindIndexA(key.c_str()), plain.FindIndexA(key.c_str())) << key;
+      ASSERT_EQ(StringDictPeer::FindIndexA(indexed, key.c_str()), StringDictPeer::FindIndexA(plain, key.c_str())) << key;
       const StringEntry* a = indexed.FindEntryA(key.c_str());
       const StringEntry* b = plain.FindEntryA(key.c_str());
       ASSERT_EQ(a == nullptr, b == nullptr) << key;
