@@ -229,6 +229,45 @@ TEST(HookCore, ARecordIsInstalledAtMostOnce) {
   EXPECT_EQ(HookTarget(Registry(), tiny, PassThrough, 0), HookStatus::kEntryEndsEarly);
 }
 
+// The object a handler works for comes from its hook record: two owners of one handler on two
+// targets (or two registries' records on one target) each see their own.
+struct Counter {
+  int calls = 0;
+};
+void __stdcall CountForOwner(HookRecord* record, RegisterContext* context) {
+  RunHandlerOf<Counter>(record, context, [&](Counter& counter, auto callOriginal) {
+    ++counter.calls;
+    callOriginal();
+  });
+}
+
+TEST(HookCore, AHandlerReachesTheOwnerItsRecordNames) {
+  using AddFn = uint32_t(__stdcall*)(uint32_t, uint32_t);
+  Counter first, second, beneath;
+  const auto one = reinterpret_cast<AddFn>(CopyOf(reinterpret_cast<void*>(&TargetAdd)));
+  const auto two = reinterpret_cast<AddFn>(CopyOf(reinterpret_cast<void*>(&TargetAdd)));
+  ASSERT_EQ(HookTarget(Registry(), reinterpret_cast<void*>(one), CountForOwner, 2, &first), HookStatus::kInstalled);
+  ASSERT_EQ(HookTarget(Registry(), reinterpret_cast<void*>(two), CountForOwner, 2, &second), HookStatus::kInstalled);
+  EXPECT_EQ(FindOrCreateHookRecord(Registry(), reinterpret_cast<void*>(one), CountForOwner)->owner, &first);
+  EXPECT_EQ(one(1, 2), 3u);
+  EXPECT_EQ(one(1, 2), 3u);
+  EXPECT_EQ(two(1, 2), 3u);
+  EXPECT_EQ(first.calls, 2);
+  EXPECT_EQ(second.calls, 1);
+
+  // Another registry's record of the same pair detours the entry again, for its own owner.
+  HookRegistry other;
+  ASSERT_EQ(HookTarget(other, reinterpret_cast<void*>(one), CountForOwner, 2, &beneath), HookStatus::kInstalled);
+  EXPECT_EQ(one(1, 2), 3u);
+  EXPECT_EQ(beneath.calls, 1);
+  EXPECT_EQ(first.calls, 3);
+
+  // A record without an owner only runs the original.
+  const auto bare = reinterpret_cast<AddFn>(CopyOf(reinterpret_cast<void*>(&TargetAdd)));
+  ASSERT_EQ(HookTarget(Registry(), reinterpret_cast<void*>(bare), CountForOwner, 2), HookStatus::kInstalled);
+  EXPECT_EQ(bare(4, 5), 9u);
+}
+
 bool IsExecutable(DWORD protect) {
   return (protect & (PAGE_EXECUTE | PAGE_EXECUTE_READ | PAGE_EXECUTE_READWRITE | PAGE_EXECUTE_WRITECOPY)) != 0;
 }
