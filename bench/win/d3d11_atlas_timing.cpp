@@ -1,13 +1,17 @@
-// The Direct3D 11 atlas under Wine's real d3d11, the module attached with the full-size data set
-// (24 x 24 glyph cells):
-//  1. what one drain of N new glyphs sends to the atlas texture (bytes through UpdateSubresource,
-//     counted at the context's method table) and costs, against mapping the whole atlas with
-//     WRITE_DISCARD and copying all of it once per glyph (N x 32 MiB);
-//  2. what a hooked PSSetShaderResources adds when no glyph is queued, against the same call
-//     through the hook record's trampoline (the unhooked method), for no view, a plain view and a
-//     view of the font texture (which binds the atlas instead); beside it, for scale, what a hook
-//     that only passes through adds to PSSetShader.
-// Uploads are timed to completion (an event query), since the runtime may finish them later.
+// What the Direct3D 11 side costs a frame, under Wine's real d3d11, the module attached with the
+// full-size data set (24 x 24 glyph cells), each row ours against the unhooked call in one run:
+//  1. the calls a frame makes thousands of times: Map and Unmap of a dynamic constant buffer,
+//     UpdateSubresource of a buffer, PSSetShaderResources with no view, an ordinary view and the
+//     font texture's view (bound as the atlas), and PSSetShader (a hook that only passes through).
+//     The unhooked call is the same method through its hook record's trampoline;
+//  2. a 256 x 256 RGBA texture refilled with new data through UpdateSubresource, no replacement file
+//     anywhere: what the module adds beyond one CRC-32 of the bytes the texture key covers, as a
+//     share of the unhooked upload;
+//  3. what a drain of N new glyphs sends to the atlas texture (bytes through UpdateSubresource,
+//     counted at the context's method table) and costs, and what a new atlas's filling sends,
+//     against mapping the whole atlas with WRITE_DISCARD and copying all of it.
+// Per-call figures are medians of rounds that take turns between ours and the unhooked call;
+// uploads are timed to completion (an event query), since the runtime may finish them later.
 // Not a test: run it under Wine and read the figures.
 #include <windows.h>
 #include <d3d11.h>
@@ -23,17 +27,17 @@
 #include "glyphs/glyph_cache_lock.h"
 #include "glyphs/glyph_font.h"
 #include "graphics/d3d11/d3d11_handlers.h"
-#include "hooking/pass_through_handler.h"
+#include "graphics/d3d11/d3d11_method_slots.h"
 #include "graphics/method_hooks.h"
 #include "graphics/module_work.h"
 #include "startup/module_objects.h"
+#include "textures/texture_hasher.h"
 
 extern "C" BOOL WINAPI DllMain(HINSTANCE module, DWORD reason, LPVOID reserved);
 
 namespace {
 
 constexpr uint32_t kFontKey = 0xD066DF1D;  // start-up registers it for the font
-constexpr uint32_t kUpdateSubresourceSlot = 48;
 
 double Now() { return NowMilliseconds() / 1000.0; }
 
@@ -49,8 +53,6 @@ void Finish(ID3D11Device* device, ID3D11DeviceContext* context) {
 }
 
 // Counts the bytes every UpdateSubresource reads, by standing in the context's method table.
-using UpdateSubresourceFn = void(STDMETHODCALLTYPE*)(ID3D11DeviceContext*, ID3D11Resource*, UINT, const D3D11_BOX*,
-                                                      const void*, UINT, UINT);
 UpdateSubresourceFn g_update = nullptr;
 uint64_t g_bytesSent = 0;
 uint32_t g_updates = 0;
@@ -81,65 +83,225 @@ ID3D11Texture2D* CreateTexture(ID3D11Device* device, UINT width, UINT height, DX
   return texture;
 }
 
+ID3D11Buffer* CreateBuffer(ID3D11Device* device, D3D11_USAGE usage) {
+  D3D11_BUFFER_DESC desc{256, usage, D3D11_BIND_CONSTANT_BUFFER,
+                         usage == D3D11_USAGE_DYNAMIC ? UINT{D3D11_CPU_ACCESS_WRITE} : 0u, 0, 0};
+  ID3D11Buffer* buffer = nullptr;
+  device->CreateBuffer(&desc, nullptr, &buffer);
+  return buffer;
+}
+
 // The way that uploads everything once per glyph: the whole atlas mapped with WRITE_DISCARD and
-// copied in, one time. Best of three.
-double WholeAtlasUpload(ID3D11Device* device, ID3D11DeviceContext* context, const GlyphFont& font) {
+// copied in. Median of three.
+double WholeAtlasUpload(ID3D11Device* device, ID3D11DeviceContext* context) {
   ModuleWorkScope notTheGame;  // the module's hooks stand back
   ID3D11Texture2D* atlas =
       CreateTexture(device, kAtlasWidth, kAtlasHeight, DXGI_FORMAT_B8G8R8A8_UNORM, D3D11_USAGE_DYNAMIC, nullptr, 0);
   if (atlas == nullptr) return 0;
-  double best = 1e30;
+  const std::vector<uint8_t> pixels(size_t{kAtlasWidth} * 4 * kAtlasHeight, 0x5A);
+  std::vector<double> times;
   for (int round = 0; round < 3; ++round) {
     const double start = Now();
     D3D11_MAPPED_SUBRESOURCE mapped{};
     if (SUCCEEDED(context->Map(atlas, 0, D3D11_MAP_WRITE_DISCARD, 0, &mapped))) {
       for (uint32_t row = 0; row < kAtlasHeight; ++row) {
         std::memcpy(static_cast<uint8_t*>(mapped.pData) + size_t{row} * mapped.RowPitch,
-                    font.atlas.Pixels() + size_t{row} * CpuAtlas::kPitch, CpuAtlas::kPitch);
+                    pixels.data() + size_t{row} * kAtlasWidth * 4, kAtlasWidth * 4);
       }
       context->Unmap(atlas, 0);
     }
     Finish(device, context);
-    best = std::min(best, Now() - start);
+    times.push_back(Now() - start);
   }
   atlas->Release();
-  return best;
+  std::sort(times.begin(), times.end());
+  return times[times.size() / 2];
 }
 
-using PSSetShaderResourcesFn = void(STDMETHODCALLTYPE*)(ID3D11DeviceContext*, UINT, UINT,
-                                                         ID3D11ShaderResourceView* const*);
-using PSSetShaderFn = void(STDMETHODCALLTYPE*)(ID3D11DeviceContext*, ID3D11PixelShader*, ID3D11ClassInstance* const*,
-                                                UINT);
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
 
-// Nanoseconds per call, best of several rounds.
-template <typename Call>
-double NanosecondsPerCall(Call call) {
-  constexpr int kCalls = 20000;
-  double best = 1e30;
-  for (int round = 0; round < 7; ++round) {
-    const double start = Now();
-    for (int i = 0; i < kCalls; ++i) call();
-    best = std::min(best, (Now() - start) / kCalls);
+// Nanoseconds per call of `ours` and of `theirs`, medians of rounds taken in turns.
+struct PerCall {
+  double theirs;
+  double ours;
+};
+// Many short rounds: the machine is shared, and a round another process interrupts is an outlier
+// the median leaves out.
+template <typename Theirs, typename Ours>
+PerCall NanosecondsPerCall(int calls, int rounds, Theirs theirs, Ours ours) {
+  std::vector<double> theirTimes, ourTimes;
+  for (int round = 0; round < rounds; ++round) {
+    double start = Now();
+    for (int i = 0; i < calls; ++i) theirs();
+    theirTimes.push_back((Now() - start) / calls * 1e9);
+    start = Now();
+    for (int i = 0; i < calls; ++i) ours();
+    ourTimes.push_back((Now() - start) / calls * 1e9);
   }
-  return best * 1e9;
+  return {Median(theirTimes), Median(ourTimes)};
 }
 
-// The method as the game calls it (hooked) and as the hook record's trampoline runs it.
-template <typename Method>
+// The method as the game calls it (hooked) and as its hook record's trampoline runs it.
+template <typename Fn>
 struct HookedAndNot {
-  Method hooked;
-  Method unhooked;
+  Fn hooked;
+  Fn unhooked;
 };
 
-template <typename Method>
-HookedAndNot<Method> MethodOf(void* object, uint32_t slot, HookHandler handler) {
+template <typename Fn>
+HookedAndNot<Fn> MethodOf(void* object, MethodSlot slot, typename TypedHook<Fn>::Handler handler) {
   void* method = MethodAt(object, slot);
-  HookRecord* record = FindOrCreateHookRecord(Module().hookRegistry, method, handler);
-  return {reinterpret_cast<Method>(method), reinterpret_cast<Method>(reinterpret_cast<void*>(record->trampoline))};
+  HookRecord* record = FindOrCreateTypedHookRecord<Fn>(Module().hookRegistry, method, handler);
+  return {reinterpret_cast<Fn>(method), Original<Fn>(record)};
 }
 
-void PrintRow(const char* what, double unhooked, double hooked) {
-  std::printf("%-34s %10.0f %10.0f %8.2f\n", what, unhooked, hooked, hooked / unhooked);
+void PrintRow(const char* what, const PerCall& time) {
+  std::printf("%-42s %10.1f %10.1f %8.2f\n", what, time.theirs, time.ours, time.ours / time.theirs);
+}
+
+void PerCallRows(ID3D11Device* device, ID3D11DeviceContext* context, ID3D11ShaderResourceView* plainView,
+                 ID3D11ShaderResourceView* fontView) {
+  std::printf("\n%-42s %10s %10s %8s\n", "nothing to do (ns/call, median)", "unhooked", "hooked", "ratio");
+  ID3D11Buffer* dynamicBuffer = CreateBuffer(device, D3D11_USAGE_DYNAMIC);
+  ID3D11Buffer* defaultBuffer = CreateBuffer(device, D3D11_USAGE_DEFAULT);
+  const auto map = MethodOf<MapFn>(context, Context11Slots::Map, MapHandler);
+  const auto unmap = MethodOf<UnmapFn>(context, Context11Slots::Unmap, UnmapHandler);
+  D3D11_MAPPED_SUBRESOURCE mapped{};
+  PrintRow("Map + Unmap, constant buffer",
+           NanosecondsPerCall(
+               20, 101,
+               [&] {
+                 map.unhooked(context, dynamicBuffer, 0, D3D11_MAP_WRITE_DISCARD, 0, &mapped);
+                 unmap.unhooked(context, dynamicBuffer, 0);
+               },
+               [&] {
+                 map.hooked(context, dynamicBuffer, 0, D3D11_MAP_WRITE_DISCARD, 0, &mapped);
+                 unmap.hooked(context, dynamicBuffer, 0);
+               }));
+  const auto update = MethodOf<UpdateSubresourceFn>(context, Context11Slots::UpdateSubresource,
+                                                    UpdateSubresourceHandler);
+  const std::vector<uint8_t> constants(256, 7);
+  PrintRow("UpdateSubresource, buffer",
+           NanosecondsPerCall(
+               200, 101, [&] { update.unhooked(context, defaultBuffer, 0, nullptr, constants.data(), 0, 0); },
+               [&] { update.hooked(context, defaultBuffer, 0, nullptr, constants.data(), 0, 0); }));
+  const auto bind = MethodOf<PSSetShaderResourcesFn>(context, Context11Slots::PSSetShaderResources,
+                                                     PSSetShaderResourcesHandler);
+  for (auto [what, view] : {std::pair{"PSSetShaderResources, no view", static_cast<ID3D11ShaderResourceView*>(nullptr)},
+                            std::pair{"PSSetShaderResources, ordinary view", plainView},
+                            std::pair{"PSSetShaderResources, font view", fontView}}) {
+    const UINT count = view != nullptr ? 1 : 0;
+    PrintRow(what, NanosecondsPerCall(
+                       2000, 301, [&] { bind.unhooked(context, 0, count, &view); },
+                       [&] { bind.hooked(context, 0, count, &view); }));
+  }
+  const auto setShader =
+      MethodOf<PSSetShaderFn>(context, Context11Slots::PSSetShader, TypedPassThrough<PSSetShaderFn>::Handler);
+  PrintRow("PSSetShader, pass-through hook",
+           NanosecondsPerCall(
+               2000, 301, [&] { setShader.unhooked(context, nullptr, nullptr, 0); },
+               [&] { setShader.hooked(context, nullptr, nullptr, 0); }));
+  dynamicBuffer->Release();
+  defaultBuffer->Release();
+}
+
+// A 256 x 256 RGBA texture refilled with other data at every upload, none of it a font texture's
+// and no replacement file for any of it.
+void TextureRefillRow(ID3D11Device* device, ID3D11DeviceContext* context) {
+  constexpr uint32_t kSize = 256, kPitch = kSize * 4;
+  constexpr int kUploads = 64;
+  ID3D11Texture2D* texture =
+      CreateTexture(device, kSize, kSize, DXGI_FORMAT_R8G8B8A8_UNORM, D3D11_USAGE_DEFAULT, nullptr, 0);
+  std::vector<std::vector<uint8_t>> data;
+  for (uint32_t i = 0; i < 8; ++i) {
+    data.emplace_back(size_t{kPitch} * kSize);
+    uint32_t seed = 0x9E3779B9u * (i + 1);
+    for (uint8_t& byte : data.back()) {
+      seed = seed * 1664525u + 1013904223u;
+      byte = static_cast<uint8_t>(seed >> 24);
+    }
+  }
+  const auto update = MethodOf<UpdateSubresourceFn>(context, Context11Slots::UpdateSubresource,
+                                                    UpdateSubresourceHandler);
+  size_t next = 0;
+  const auto refill = [&](UpdateSubresourceFn call) {
+    for (int i = 0; i < kUploads; ++i) call(context, texture, 0, nullptr, data[next++ % data.size()].data(), kPitch, 0);
+    Finish(device, context);
+  };
+  const PerCall upload = NanosecondsPerCall(1, 31, [&] { refill(update.unhooked); }, [&] { refill(update.hooked); });
+  // The key's window: sixteen row pitches from the middle of the data.
+  const TextureHasher& hasher = Module().textureHasher;
+  const uint32_t windowOffset = (kPitch * kSize - 16 * kPitch) / 2;
+  volatile uint32_t sink = 0;
+  const PerCall crc = NanosecondsPerCall(
+      200, 31, [] {}, [&] { sink = sink + hasher.Crc32(data[next++ % data.size()].data() + windowOffset, 16 * kPitch); });
+  const double perUpload = upload.ours / kUploads, unhooked = upload.theirs / kUploads;
+  const double beyondCrc = perUpload - unhooked - crc.ours;
+  std::printf("\n256x256 RGBA refilled by UpdateSubresource, no replacement file (us/upload, median):\n");
+  std::printf("  unhooked %.1f, hooked %.1f (%.2fx), CRC-32 of the key's 16 KiB %.1f\n", unhooked / 1e3,
+              perUpload / 1e3, perUpload / unhooked, crc.ours / 1e3);
+  std::printf("  the module's cost beyond the CRC: %.1f us = %.1f %% of the unhooked upload\n", beyondCrc / 1e3,
+              100.0 * beyondCrc / unhooked);
+  texture->Release();
+}
+
+// What drains of new glyphs send, with the atlas up to date before each.
+void GlyphRows(ID3D11Device* device, ID3D11DeviceContext* context, ID3D11ShaderResourceView* fontView,
+               GlyphFont* font, double whole) {
+  g_update = reinterpret_cast<UpdateSubresourceFn>(MethodAt(context, Context11Slots::UpdateSubresource));
+  SetSlot(context, Context11Slots::UpdateSubresource.slot, reinterpret_cast<void*>(&CountingUpdateSubresource));
+  // Start-up filled the cache with the dictionary's characters, so new glyphs evict cells all over
+  // the atlas; after a reset new glyphs take neighbouring cells.
+  for (const bool full : {true, false}) {
+    if (!full) {
+      GlyphCacheLock& lock = Module().glyphCacheLock;
+      while (!lock.TryEnter()) Sleep(0);
+      ResetGlyphCache(font);
+      lock.Leave();
+      context->PSSetShaderResources(0, 1, &fontView);  // the emptied places go out once
+      Finish(device, context);
+    }
+    std::printf("\n%s cache (3 drains each: the most bytes, the median time)\n", full ? "a full" : "a fresh");
+    std::printf("%6s %12s %14s %8s %10s %12s\n", "glyphs", "bytes sent", "bytes/glyph", "updates", "time (ms)",
+                "vs whole");
+    for (uint32_t count : {1u, 10u, 100u}) {
+      uint64_t bytes = 0;
+      uint32_t updates = 0;
+      std::vector<double> times;
+      for (int round = 0; round < 3; ++round) {
+        QueueNewGlyphs(font, static_cast<int>(count));
+        g_bytesSent = 0;
+        g_updates = 0;
+        const double start = Now();
+        context->PSSetShaderResources(0, 1, &fontView);
+        Finish(device, context);
+        times.push_back(Now() - start);
+        bytes = std::max(bytes, g_bytesSent);
+        updates = std::max(updates, g_updates);
+      }
+      const double time = Median(times);
+      std::printf("%6u %12llu %14.0f %8u %10.2f %12.5f\n", count, static_cast<unsigned long long>(bytes),
+                  static_cast<double>(bytes) / count, updates, time * 1e3, time / (count * whole));
+    }
+  }
+
+  // A new atlas: recognising a one-byte font texture makes an R8 atlas, filled at the next binding.
+  std::vector<uint8_t> coverage(256 * 128, 0x5A);
+  ForgeTextureKey(&coverage, 256, kFontKey);
+  ID3D11Texture2D* r8 = CreateTexture(device, 256, 128, DXGI_FORMAT_R8_UNORM, D3D11_USAGE_DEFAULT, coverage.data(), 256);
+  g_bytesSent = 0;
+  g_updates = 0;
+  double start = Now();
+  context->PSSetShaderResources(0, 1, &fontView);
+  Finish(device, context);
+  const double fillR8 = Now() - start;
+  std::printf("\nnew R8 atlas filled band by band: %llu bytes in %u updates, %.1f ms\n",
+              static_cast<unsigned long long>(g_bytesSent), g_updates, fillR8 * 1e3);
+  SetSlot(context, Context11Slots::UpdateSubresource.slot, reinterpret_cast<void*>(g_update));
+  if (r8 != nullptr) r8->Release();
 }
 
 }  // namespace
@@ -170,71 +332,17 @@ int main() {
   device->CreateShaderResourceView(fontTexture, nullptr, &fontView);
   device->CreateShaderResourceView(plainTexture, nullptr, &plainView);
   if (fontView == nullptr || plainView == nullptr) return std::printf("no views\n"), 1;
-  context->PSSetShaderResources(0, 1, &fontView);  // the atlas is current
+  double start = Now();
+  context->PSSetShaderResources(0, 1, &fontView);  // the new atlas is filled
   Finish(device, context);
-
   std::printf("glyph cells %ux%u; atlas %ux%u B8G8R8A8 (32 MiB)\n", font->sheet.CellWidth(), font->sheet.CellHeight(),
               kAtlasWidth, kAtlasHeight);
-  const double whole = WholeAtlasUpload(device, context, *font);
+  std::printf("new atlas filled band by band from the live cells: %.1f ms\n", (Now() - start) * 1e3);
+  const double whole = WholeAtlasUpload(device, context);
   std::printf("whole-atlas upload (map WRITE_DISCARD + copy 32 MiB): %.1f ms\n", whole * 1e3);
 
-  g_update = reinterpret_cast<UpdateSubresourceFn>(MethodAt(context, kUpdateSubresourceSlot));
-  SetSlot(context, kUpdateSubresourceSlot, reinterpret_cast<void*>(&CountingUpdateSubresource));
-  QueueNewGlyphs(font, 1);  // a first drain, so that no first-use cost is counted below
-  context->PSSetShaderResources(0, 1, &fontView);
-  Finish(device, context);
-  // Start-up filled the cache with the dictionary's characters, so new glyphs evict cells all over
-  // the atlas; after a reset new glyphs take neighbouring cells.
-  for (const bool full : {true, false}) {
-    if (!full) {
-      GlyphCacheLock& lock = Module().glyphCacheLock;
-      while (!lock.TryEnter()) Sleep(0);
-      ResetGlyphCache(font);
-      lock.Leave();
-      QueueNewGlyphs(font, 1);
-      context->PSSetShaderResources(0, 1, &fontView);  // the cleared atlas goes out once
-      Finish(device, context);
-    }
-    std::printf("\n%s cache (3 drains each: the most bytes, the least time)\n", full ? "a full" : "a fresh");
-    std::printf("%6s %14s %16s %10s %8s %10s %10s\n", "glyphs", "bytes sent", "once per glyph", "ratio", "updates",
-                "time (ms)", "time ratio");
-    for (uint32_t count : {1u, 10u, 100u}) {
-      uint64_t bytes = 0;
-      uint32_t updates = 0;
-      double ours = 1e30;
-      for (int round = 0; round < 3; ++round) {
-        QueueNewGlyphs(font, static_cast<int>(count));
-        g_bytesSent = 0;
-        g_updates = 0;
-        const double start = Now();
-        context->PSSetShaderResources(0, 1, &fontView);
-        Finish(device, context);
-        ours = std::min(ours, Now() - start);
-        bytes = std::max(bytes, g_bytesSent);
-        updates = std::max(updates, g_updates);
-      }
-      const uint64_t oncePerGlyph = uint64_t{count} * CpuAtlas::kBytes;
-      std::printf("%6u %14llu %16llu %10.5f %8u %10.2f %10.5f\n", count, static_cast<unsigned long long>(bytes),
-                  static_cast<unsigned long long>(oncePerGlyph),
-                  static_cast<double>(bytes) / static_cast<double>(oncePerGlyph), updates, ours * 1e3,
-                  ours / (count * whole));
-    }
-  }
-  SetSlot(context, kUpdateSubresourceSlot, reinterpret_cast<void*>(g_update));
-
-  const auto bind = MethodOf<PSSetShaderResourcesFn>(context, 8, PSSetShaderResourcesHandler);
-  std::printf("\n%-34s %10s %10s %8s\n", "nothing queued (ns/call, emulated)", "unhooked", "hooked", "ratio");
-  for (auto [what, view] : {std::pair{"PSSetShaderResources, no view", static_cast<ID3D11ShaderResourceView*>(nullptr)},
-                            std::pair{"PSSetShaderResources, plain view", plainView},
-                            std::pair{"PSSetShaderResources, font view", fontView}}) {
-    const UINT count = view != nullptr ? 1 : 0;
-    const double unhooked = NanosecondsPerCall([&] { bind.unhooked(context, 0, count, &view); });
-    const double hooked = NanosecondsPerCall([&] { bind.hooked(context, 0, count, &view); });
-    PrintRow(what, unhooked, hooked);
-  }
-  const auto setShader = MethodOf<PSSetShaderFn>(context, 9, PassThroughHandler);
-  PrintRow("PSSetShader, pass-through hook",
-           NanosecondsPerCall([&] { setShader.unhooked(context, nullptr, nullptr, 0); }),
-           NanosecondsPerCall([&] { setShader.hooked(context, nullptr, nullptr, 0); }));
+  PerCallRows(device, context, plainView, fontView);
+  TextureRefillRow(device, context);
+  GlyphRows(device, context, fontView, font, whole);
   return 0;
 }

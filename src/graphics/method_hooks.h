@@ -8,6 +8,7 @@
 
 #include "graphics/method_slot.h"
 #include "hooking/hook_table.h"
+#include "hooking/typed_hook.h"
 
 // One method to hook, named by its slot table's entry: {Device9Slots::SetTexture, SetTextureHandler}.
 struct MethodHookRow {
@@ -18,6 +19,20 @@ struct MethodHookRow {
   HookHandler handler;
 };
 
+// One method to hook with a typed stub (typed_hook.h), its handler of the method's own signature:
+// TypedMethod<MapFn>(Context11Slots::Map, MapHandler). For the methods every frame calls.
+struct TypedMethodHookRow {
+  uint32_t slot;
+  uint32_t argCount;
+  const void* handler;
+  EntryStubKind stub;
+};
+
+template <typename Fn>
+TypedMethodHookRow TypedMethod(MethodSlot method, typename TypedHook<Fn>::Handler handler) noexcept {
+  return {method.slot, TypedHook<Fn>::kArgCount, reinterpret_cast<const void*>(handler), EntryStubKind::kTyped};
+}
+
 inline void* MethodAt(const void* object, uint32_t slot) {
   void* const* table = *static_cast<void* const* const*>(object);
   return table[slot];
@@ -25,10 +40,10 @@ inline void* MethodAt(const void* object, uint32_t slot) {
 inline void* MethodAt(const void* object, MethodSlot method) { return MethodAt(object, method.slot); }
 
 // Hooks every row's method of `object` (null: nothing) for `owner`, in the rows' order.
-template <size_t N>
-void HookMethods(HookRegistry& hooks, const void* object, const MethodHookRow (&rows)[N], void* owner) noexcept {
+template <typename Row, size_t N>
+void HookMethods(HookRegistry& hooks, const void* object, const Row (&rows)[N], void* owner) noexcept {
   if (object == nullptr) return;
-  InstallHookRows(hooks, rows, [object](const MethodHookRow& row) { return MethodAt(object, row.slot); }, owner);
+  InstallHookRows(hooks, rows, [object](const Row& row) { return MethodAt(object, row.slot); }, owner);
 }
 
 // A handler's stack arguments as the method's own parameters: `Args` is a struct of 32-bit fields

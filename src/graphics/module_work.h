@@ -3,13 +3,20 @@
 // handlers it runs through only run the hooked method: the module's own data is never keyed,
 // recognised or given a replacement file.
 #pragma once
+#include "base/thread_depth.h"
 
-bool InModuleWork() noexcept;
+// Read on every hooked call: a TLS slot read in place, never a thread_local (an emulated-TLS call
+// chain in a DLL). One counter for the process, like the threads it counts.
+extern ThreadDepth g_moduleWork;
+
+inline bool InModuleWork() noexcept { return g_moduleWork.inside(); }
 
 class ModuleWorkScope {
  public:
-  ModuleWorkScope() noexcept;
-  ~ModuleWorkScope();
+  ModuleWorkScope() noexcept : scope_(g_moduleWork) {}
   ModuleWorkScope(const ModuleWorkScope&) = delete;
   ModuleWorkScope& operator=(const ModuleWorkScope&) = delete;
+
+ private:
+  ThreadDepth::Scope scope_;
 };

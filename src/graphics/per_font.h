@@ -27,6 +27,12 @@ class PerFont {
     return entry != nullptr ? &entry->state : nullptr;
   }
 
+  // Frees every entry for other fonts to claim. The states are the owner's to reset first; for an
+  // owner whose table is reused (a table per device, say), never while another thread uses it.
+  void Forget() noexcept {
+    for (Entry& entry : entries_) entry.font.store(nullptr, std::memory_order_release);
+  }
+
   // visit(font, state) for every claimed entry.
   template <typename Visit>
   void ForEach(Visit visit) {

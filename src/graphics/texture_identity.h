@@ -8,6 +8,7 @@
 #include <optional>
 #include <vector>
 
+#include "base/guarded_read.h"
 #include "textures/dds_header.h"
 #include "textures/replacement_file.h"
 #include "textures/texture_key.h"
@@ -29,8 +30,12 @@ class TextureIdentity {
 
   // The key of `size` bytes of data with rows `pitch` apart (0 for an unlisted format); nothing
   // when the copied mode's scratch buffer cannot be had (the data is then neither recognised nor
-  // replaced).
+  // replaced). Copied-mode data is read where it lies when every byte of the window can be read,
+  // which gives the key the copy would: only a read that faults pays for the copy.
   std::optional<uint32_t> Key(const void* data, uint32_t size, uint32_t pitch, TextureReadMode mode) const noexcept;
+
+  // Whether all `size` bytes at `data` can be read now: a byte of every page is read in place.
+  bool Readable(const void* data, size_t size) const noexcept;
 
   // The font whose atlas stands in for textures of this key, or null.
   GlyphFont* FontOf(uint32_t key) const noexcept;
@@ -62,4 +67,7 @@ class TextureIdentity {
   const FontTextureKeys& fontKeys_;
   const char* moduleFolder_;
   TextureDump* dump_;
+  // Reading the game's data in place, where another thread may take it away: a fault ends the read
+  // instead of the game. (Under Wine, reading through ReadProcessMemory is a server round trip.)
+  GuardedRead inPlace_;
 };

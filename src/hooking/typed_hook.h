@@ -50,6 +50,18 @@ Fn Original(const HookRecord* record) noexcept {
   return reinterpret_cast<Fn>(reinterpret_cast<uintptr_t>(record->trampoline));
 }
 
+// A typed handler that only runs the original, for a method that is hooked but left unchanged:
+// TypedPassThrough<PSSetShaderFn>::Handler.
+template <typename Fn>
+struct TypedPassThrough;
+
+template <typename R, typename... Args>
+struct TypedPassThrough<R(__stdcall*)(Args...)> {
+  static R QX_TYPED_HANDLER Handler(HookRecord* record, Args... args) {
+    return Original<R(__stdcall*)(Args...)>(record)(args...);
+  }
+};
+
 // Writes the typed entry stub and detours the target to it, with the same rules and statuses as
 // InstallHook; installed at most once. The record's handler field stays null (the handler is not
 // a HookHandler); its owner becomes `owner`.

@@ -1,10 +1,8 @@
 // The Direct3D 11 objects the game creates, followed from the runtime's entry points to the device
-// and its immediate context, and the methods that create views and bind them.
-#include <iterator>
-#include <optional>
-
+// and its immediate context; the methods that create views and bind them; the device's Release.
 #include "graphics/d3d11/d3d11_backend.h"
 #include "graphics/d3d11/d3d11_handlers.h"
+#include "graphics/d3d11/d3d11_method_slots.h"
 #include "graphics/method_hooks.h"
 #include "graphics/module_work.h"
 #include "hooking/run_handler.h"
@@ -42,75 +40,13 @@ struct CreateDeviceAndSwapChainArgs {
 static_assert(sizeof(CreateDeviceArgs) == 10 * 4 && sizeof(CreateDeviceAndSwapChainArgs) == 12 * 4,
               "one 32-bit stack slot per parameter");
 
-struct CreateShaderResourceViewArgs {
-  ID3D11Device* device;
-  ID3D11Resource* resource;
-  const D3D11_SHADER_RESOURCE_VIEW_DESC* desc;
-  ID3D11ShaderResourceView** view;
-};
-
-struct DeviceReleaseArgs {
-  ID3D11Device* device;
-};
-
-struct PSSetShaderResourcesArgs {
-  ID3D11DeviceContext* context;
-  UINT startSlot;
-  UINT viewCount;
-  ID3D11ShaderResourceView* const* views;
-};
-
-// The device and immediate context a successful creation handed out.
+// The device and immediate context a successful creation handed out. A failed one may have left
+// anything in the outputs: nothing is read from them then.
 void FollowDevice(D3d11Backend& d3d11, HRESULT result, const DeviceOutputs& outputs) {
-  if (FAILED(result)) return;  // the outputs may hold anything
+  if (FAILED(result)) return;
   d3d11.FollowDevice(outputs.device != nullptr ? *outputs.device : nullptr,
                      outputs.immediateContext != nullptr ? *outputs.immediateContext : nullptr);
 }
-
-// The font whose atlas stands in for the texture a view shows, or null.
-GlyphFont* FontOfView(const D3d11FontTags& tags, ID3D11ShaderResourceView* view) {
-  ID3D11Resource* resource = nullptr;
-  view->GetResource(&resource);
-  GlyphFont* font = tags.Of(resource);
-  if (resource != nullptr) resource->Release();
-  return font;
-}
-
-constexpr size_t kMaxFontsPerBinding = 4;
-
-// The views that stand in for views of font textures in one binding: the atlas of the context's
-// device for each font met, held until the binding is done. Made only when a binding has a view
-// of a font texture.
-class AtlasViewsForBinding {
- public:
-  AtlasViewsForBinding(D3d11Atlases& atlases, ID3D11DeviceContext* context) : atlases_(atlases) {
-    context->GetDevice(&device_);
-  }
-  ~AtlasViewsForBinding() {
-    for (AtlasRef11& atlas : held_) atlas.Reset();
-    if (device_ != nullptr) device_->Release();
-  }
-  AtlasViewsForBinding(const AtlasViewsForBinding&) = delete;
-  AtlasViewsForBinding& operator=(const AtlasViewsForBinding&) = delete;
-
-  // The atlas's view for the font; null when the font has no atlas on this device.
-  ID3D11ShaderResourceView* ViewFor(GlyphFont* font) {
-    for (size_t i = 0; i < kMaxFontsPerBinding; ++i) {
-      if (fonts_[i] == font) return held_[i].View();
-      if (fonts_[i] != nullptr) continue;
-      fonts_[i] = font;
-      atlases_.Acquire(font, device_, &held_[i]);
-      return held_[i].View();
-    }
-    return nullptr;
-  }
-
- private:
-  D3d11Atlases& atlases_;
-  ID3D11Device* device_ = nullptr;
-  GlyphFont* fonts_[kMaxFontsPerBinding] = {};
-  AtlasRef11 held_[kMaxFontsPerBinding];
-};
 
 }  // namespace
 
@@ -130,60 +66,89 @@ void __stdcall D3D11CreateDeviceAndSwapChainHandler(HookRecord* record, Register
   });
 }
 
+// Every Release of the device, through any of its interfaces: the module's own pass straight.
+ULONG QX_TYPED_HANDLER DeviceReleaseHandler(HookRecord* record, IUnknown* object) {
+  const ULONG remaining = Original<DeviceReleaseFn>(record)(object);
+  D3d11Backend* d3d11 = OwnerOf<D3d11Backend>(record);
+  // Only the pointer is compared from here on: the device may be gone.
+  if (d3d11 != nullptr && !InModuleWork()) d3d11->Devices().Released(object, remaining);
+  return remaining;
+}
+
 // A view of a font texture is made a view of the atlas: with the game's description (in the
 // atlas's format, its one mip level) or, without one, the atlas's default view. The game's
-// description is left as it was; the runtime reads a copy.
-void __stdcall CreateShaderResourceViewHandler(HookRecord* record, RegisterContext* context) {
-  RunHandlerOf<D3d11Backend>(record, context, [&](D3d11Backend& d3d11, auto callOriginal) {
-    auto& args = ArgumentsOf<CreateShaderResourceViewArgs>(context);
-    GlyphFont* font = InModuleWork() ? nullptr : d3d11.Tags().Of(args.resource);
-    AtlasRef11 atlas;
-    D3D11_SHADER_RESOURCE_VIEW_DESC desc{};
-    if (font != nullptr && d3d11.Atlases().Acquire(font, args.device, &atlas)) {
-      if (args.desc != nullptr) {
-        desc = *args.desc;
-        desc.Format = atlas.Format();
-        desc.Texture2D.MostDetailedMip = 0;
-        desc.Texture2D.MipLevels = 1;
-        args.desc = &desc;
-      }
-      args.resource = atlas.Texture();
+// description is left as it was; the runtime reads a copy. Every view made is noted: a binding
+// then tells a font's view from the others by its pointer.
+HRESULT QX_TYPED_HANDLER CreateShaderResourceViewHandler(HookRecord* record, ID3D11Device* device,
+                                                         ID3D11Resource* resource,
+                                                         const D3D11_SHADER_RESOURCE_VIEW_DESC* desc,
+                                                         ID3D11ShaderResourceView** view) {
+  D3d11Backend* d3d11 = OwnerOf<D3d11Backend>(record);
+  if (d3d11 == nullptr || InModuleWork()) {
+    return Original<CreateShaderResourceViewFn>(record)(device, resource, desc, view);
+  }
+  const uint32_t lateMarks = d3d11->Views().LateMarks();
+  GlyphFont* font = d3d11->Tags().Of(resource);
+  ID3D11Resource* viewed = resource;
+  const D3D11_SHADER_RESOURCE_VIEW_DESC* viewDesc = desc;
+  D3D11_SHADER_RESOURCE_VIEW_DESC atlasDesc{};
+  AtlasObjects11 atlas{};
+  if (font != nullptr && d3d11->Atlases().Find(font, device, &atlas)) {
+    viewed = atlas.texture;
+    if (desc != nullptr) {
+      atlasDesc = *desc;
+      atlasDesc.Format = atlas.format;
+      atlasDesc.Texture2D.MostDetailedMip = 0;
+      atlasDesc.Texture2D.MipLevels = 1;
+      viewDesc = &atlasDesc;
     }
-    callOriginal();
-  });
+  }
+  const HRESULT result = Original<CreateShaderResourceViewFn>(record)(device, viewed, viewDesc, view);
+  if (SUCCEEDED(result) && view != nullptr) d3d11->ViewMade(*view, viewed, font, device, lateMarks);
+  return result;
 }
 
-void __stdcall DeviceReleaseHandler(HookRecord* record, RegisterContext* context) {
-  RunHandlerOf<D3d11Backend>(record, context, [&](D3d11Backend& d3d11, auto callOriginal) {
-    ID3D11Device* device = ArgumentsOf<DeviceReleaseArgs>(context).device;
-    const ULONG remaining = callOriginal();
-    // Only the pointer is compared from here on: the device may be gone.
-    d3d11.Atlases().DeviceReleased(device, remaining);
-  });
+namespace {
+
+constexpr UINT kMaxBoundViews = D3D11_COMMONSHADER_INPUT_RESOURCE_SLOT_COUNT;
+
+// A binding with a view to replace, from view `first` (bound as `standIn`) on: the runtime reads a
+// copy of the game's array, which is left alone (a game may keep its views there and release them
+// later).
+__attribute__((noinline)) void BindWithStandIns(D3d11Backend& d3d11, HookRecord* record,
+                                                ID3D11DeviceContext* context, UINT startSlot, UINT viewCount,
+                                                ID3D11ShaderResourceView* const* views, UINT first,
+                                                ID3D11ShaderResourceView* standIn) {
+  ID3D11ShaderResourceView* replaced[kMaxBoundViews];
+  for (UINT i = 0; i < viewCount; ++i) replaced[i] = views[i];
+  replaced[first] = standIn;
+  for (UINT i = first + 1; i < viewCount; ++i) {
+    if (views[i] != nullptr) d3d11.StandInFor(context, views[i], &replaced[i]);
+  }
+  d3d11.SendOwedCells(context);
+  Original<PSSetShaderResourcesFn>(record)(context, startSlot, viewCount, replaced);
 }
 
-// Views of font textures are bound as the atlas of the context's device. The game's array is
-// left alone (a game may keep its views there and release them later): the runtime reads a copy.
-// Then the queued glyphs go to the atlas. The module never binds views itself, so every call here
-// is the game's.
-void __stdcall PSSetShaderResourcesHandler(HookRecord* record, RegisterContext* context) {
-  RunHandlerOf<D3d11Backend>(record, context, [&](D3d11Backend& d3d11, auto callOriginal) {
-    auto& args = ArgumentsOf<PSSetShaderResourcesArgs>(context);
-    ID3D11ShaderResourceView* views[D3D11_COMMONSHADER_INPUT_RESOURCE_SLOT_COUNT];
-    std::optional<AtlasViewsForBinding> standIns;
-    if (args.views != nullptr && args.viewCount <= std::size(views)) {
-      bool anyReplaced = false;
-      for (UINT i = 0; i < args.viewCount; ++i) {
-        views[i] = args.views[i];
-        GlyphFont* font = views[i] != nullptr ? FontOfView(d3d11.Tags(), views[i]) : nullptr;
-        if (font == nullptr) continue;
-        if (!standIns) standIns.emplace(d3d11.Atlases(), args.context);
-        views[i] = standIns->ViewFor(font);
-        anyReplaced = true;
+}  // namespace
+
+// Views of font textures are bound as the atlas of their device, and the glyph cells the atlases
+// lack go out (before the binding: they precede every draw either way). A binding with nothing to
+// replace and nothing owed goes straight on to the runtime. The module never binds views itself,
+// so every call here is the game's.
+void QX_TYPED_HANDLER PSSetShaderResourcesHandler(HookRecord* record, ID3D11DeviceContext* context, UINT startSlot,
+                                                  UINT viewCount, ID3D11ShaderResourceView* const* views) {
+  D3d11Backend* d3d11 = OwnerOf<D3d11Backend>(record);
+  if (d3d11 != nullptr) {
+    if (views != nullptr && viewCount <= kMaxBoundViews) {
+      for (UINT i = 0; i < viewCount; ++i) {
+        ID3D11ShaderResourceView* standIn = nullptr;
+        if (views[i] != nullptr && d3d11->StandInFor(context, views[i], &standIn)) {
+          BindWithStandIns(*d3d11, record, context, startSlot, viewCount, views, i, standIn);
+          return;
+        }
       }
-      if (anyReplaced) args.views = views;
     }
-    callOriginal();
-    d3d11.Atlases().Upload(args.context);
-  });
+    d3d11->SendOwedCells(context);
+  }
+  return Original<PSSetShaderResourcesFn>(record)(context, startSlot, viewCount, views);
 }

@@ -19,6 +19,8 @@ class D3d11FontTags {
   void Write(ID3D11DeviceChild* object, GlyphFont* font) noexcept;
   // The font the object's tag names, or null.
   GlyphFont* Of(ID3D11DeviceChild* object) const noexcept;
+  // False when the object carries no tag for sure, known from its pointer alone.
+  bool MayHold(const void* object) const noexcept { return tagged_.MayContain(object); }
 
  private:
   // An address may stay after its object is gone, and then only costs a private-data read; when

@@ -130,15 +130,15 @@ TEST(GraphicsBackends, TwoDirect3D11BackendsAndTwoDevices) {
   EXPECT_NE(atlasOnSecond.Texture(), atlasOnFirst.Texture());
   EXPECT_NE(atlasOnSecond.Texture(), atlasOfB.Texture());
 
-  // An upload drains the queued glyphs of its own side's fonts only.
+  // An upload brings its own side's atlases up to date only.
   a.QueueGlyph(u'中');
   ID3D11DeviceContext* context = nullptr;
   second->GetImmediateContext(&context);
   Com<ID3D11DeviceContext> immediate(context);
   b.d3d11.Atlases().Upload(immediate.get());
-  EXPECT_TRUE(a.font->cache.HasPending());
+  EXPECT_NE(a.d3d11.Atlases().SeenVersion(a.font.get(), second.get()), a.font->cache.Version());
   a.d3d11.Atlases().Upload(immediate.get());
-  EXPECT_FALSE(a.font->cache.HasPending());
+  EXPECT_EQ(a.d3d11.Atlases().SeenVersion(a.font.get(), second.get()), a.font->cache.Version());
 }
 
 // A Direct3D 9 device on a window of its own.
