@@ -1,9 +1,3 @@
 #include "graphics/module_work.h"
 
-namespace {
-thread_local int t_moduleWork = 0;
-}
-
-bool InModuleWork() noexcept { return t_moduleWork != 0; }
-ModuleWorkScope::ModuleWorkScope() noexcept { ++t_moduleWork; }
-ModuleWorkScope::~ModuleWorkScope() { --t_moduleWork; }
+ThreadDepth g_moduleWork;
