@@ -1,18 +1,16 @@
 // The module's own graphics calls (creating and filling atlases, staging copies) pass through the
 // same hooked methods as the game's. While a thread does such work it says so here, and the
 // handlers it runs through only run the hooked method: the module's own data is never keyed,
-// recognised or given a replacement file. Asking costs two instructions (a TLS slot), so every
-// hot handler can ask.
+// recognised or given a replacement file.
 #pragma once
 #include "base/thread_depth.h"
 
-extern ThreadDepth g_moduleWork;
-
-inline bool InModuleWork() noexcept { return g_moduleWork.inside(); }
+bool InModuleWork() noexcept;
 
 class ModuleWorkScope {
  public:
-  ModuleWorkScope() noexcept : scope_(g_moduleWork) {}
+  ModuleWorkScope() noexcept;
+  ~ModuleWorkScope();
   ModuleWorkScope(const ModuleWorkScope&) = delete;
   ModuleWorkScope& operator=(const ModuleWorkScope&) = delete;
 

@@ -20,6 +20,7 @@
 #include "graphics/graphics_services.h"
 #include "graphics/opengl/gl_backend.h"
 #include "graphics/texture_identity.h"
+#include "textures/replacement_files.h"
 #include "hooking/hook_registry.h"
 #include "textures/texture_hasher.h"
 
@@ -48,7 +49,8 @@ struct Side {
   HookRegistry hooks;
   FontList fonts;
   GlyphCacheLock glyphLock;
-  TextureIdentity textures{hasher, keys, "", nullptr};
+  ReplacementFiles replacements;  // never started: looks for nothing
+  TextureIdentity textures{hasher, keys, replacements, nullptr};
   GraphicsServices services{hooks, fonts, glyphLock, textures};
   D3d9Backend d3d9{services};
   D3d11Backend d3d11{services};
