@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "bench/win/full_data_set.h"
@@ -49,16 +50,20 @@ double Median(std::vector<double> values) {
   return values[values.size() / 2];
 }
 
-// Nanoseconds per call of `body`, the median of rounds.
-template <typename Body>
-double NanosecondsPerCall(int calls, Body body) {
-  std::vector<double> rounds;
-  for (int round = 0; round < 9; ++round) {
-    const double start = NowMilliseconds();
-    for (int i = 0; i < calls; ++i) body(i);
-    rounds.push_back((NowMilliseconds() - start) * 1e6 / calls);
+// Nanoseconds per call of `first` and of `second`: rounds of each taken in turn (the machine is
+// shared, so both see the same load), the median of each.
+template <typename First, typename Second>
+std::pair<double, double> NanosecondsPerCall(int calls, First first, Second second) {
+  std::vector<double> a, b;
+  for (int round = 0; round < 11; ++round) {
+    double start = NowMilliseconds();
+    for (int i = 0; i < calls; ++i) first(i);
+    a.push_back((NowMilliseconds() - start) * 1e6 / calls);
+    start = NowMilliseconds();
+    for (int i = 0; i < calls; ++i) second(i);
+    b.push_back((NowMilliseconds() - start) * 1e6 / calls);
   }
-  return Median(rounds);
+  return {Median(a), Median(b)};
 }
 
 template <typename Fn>
@@ -69,9 +74,9 @@ Fn Unhooked(void* method, typename TypedHook<Fn>::Handler handler) {
 void SetTextureRow(IDirect3DDevice9* device, IDirect3DTexture9* ordinary) {
   auto hooked = reinterpret_cast<SetTextureFn>(MethodAt(device, 65));
   auto direct = Unhooked<SetTextureFn>(MethodAt(device, 65), SetTextureHandler);
-  constexpr int kCalls = 20000;
-  const double unhooked = NanosecondsPerCall(kCalls, [&](int) { direct(device, 0, ordinary); });
-  const double ours = NanosecondsPerCall(kCalls, [&](int) { hooked(device, 0, ordinary); });
+  constexpr int kCalls = 200000;
+  const auto [unhooked, ours] = NanosecondsPerCall(
+      kCalls, [&](int) { direct(device, 0, ordinary); }, [&](int) { hooked(device, 0, ordinary); });
   direct(device, 0, nullptr);
   std::printf("SetTexture, ordinary texture: unhooked %.0f ns, hooked %.0f ns per call: %.2fx (goal <= 1.5x)\n",
               unhooked, ours, ours / unhooked);
@@ -96,29 +101,29 @@ void DynamicRefillRow(IDirect3DDevice9* device) {
   auto unlockHooked = reinterpret_cast<TextureUnlockRectFn>(MethodAt(texture, 20));
   auto lockDirect = Unhooked<TextureLockRectFn>(MethodAt(texture, 19), TextureLockRectHandler);
   auto unlockDirect = Unhooked<TextureUnlockRectFn>(MethodAt(texture, 20), TextureUnlockRectHandler);
-  constexpr int kFrames = 2000;
+  constexpr int kFrames = 1000;
   // The runtime locks a texture level through its surface: the surface hooks stand back inside a
   // texture lock, as they do under the texture hooks.
-  const double unhooked = NanosecondsPerCall(kFrames, [&](int frame) {
+  auto unhookedFrame = [&](int frame) {
     ThreadDepth::Scope inside(Module().d3d9.InsideTextureLock());
     D3DLOCKED_RECT locked{};
     if (SUCCEEDED(lockDirect(texture, 0, &locked, nullptr, D3DLOCK_DISCARD))) {
       fill(locked, frame);
       unlockDirect(texture, 0);
     }
-  });
-  const double hooked = NanosecondsPerCall(kFrames, [&](int frame) {
+  };
+  auto hookedFrame = [&](int frame) {
     D3DLOCKED_RECT locked{};
     if (SUCCEEDED(lockHooked(texture, 0, &locked, nullptr, D3DLOCK_DISCARD))) {
       fill(locked, frame);
       unlockHooked(texture, 0);
     }
-  });
+  };
+  const auto [unhooked, hooked] = NanosecondsPerCall(kFrames, unhookedFrame, hookedFrame);
   const ProbeWindow window = ProbeWindowOf(kSize * kSize * 4, kSize * 4);
   volatile uint32_t sink = 0;
-  const double crc = NanosecondsPerCall(kFrames, [&](int) {
-    sink = sink + Module().textureHasher.Crc32(data.data() + window.offset, window.length);
-  });
+  auto key = [&](int) { sink = sink + Module().textureHasher.Crc32(data.data() + window.offset, window.length); };
+  const double crc = NanosecondsPerCall(kFrames, key, key).first;
   const double beyond = hooked - unhooked - crc;
   std::printf("256x256 A8R8G8B8 dynamic lock/fill/unlock, no replacement file: unhooked %.0f ns, hooked %.0f ns "
               "(%.2fx); one CRC-32 of the key's %u bytes %.0f ns; the module's cost beyond it %.0f ns = %.0f %% of "
@@ -186,6 +191,9 @@ int main() {
   const double withAtlas = CommittedPrivateMiB();
   IDirect3DTexture9* managed = nullptr;
   device->CreateTexture(kAtlasWidth, kAtlasHeight, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &managed, nullptr);
+  D3DLOCKED_RECT band{};
+  RECT rows{0, 0, static_cast<LONG>(kAtlasWidth), 256};
+  if (managed != nullptr && SUCCEEDED(managed->LockRect(0, &band, &rows, 0))) managed->UnlockRect(0);  // filled once
   const double withManaged = CommittedPrivateMiB();
   if (managed != nullptr) managed->Release();
 

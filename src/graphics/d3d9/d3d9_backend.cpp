@@ -51,8 +51,10 @@ void D3d9Backend::InspectUnlockedLevel(IDirect3DBaseTexture9* holder, bool isSur
   const TextureIdentity& textures = services_.textures;
   const uint32_t size =
       D3d9DataSize(format, width, height, isSurface ? D3d9DataKind::kSurface : D3d9DataKind::kTextureLevel);
+  // The bits are the runtime's mapping of this very lock, readable (and writable: a replacement
+  // goes there) until the unlock runs: keyed where they lie, without a copy through the system.
   const std::optional<uint32_t> key =
-      textures.Key(locked.bits, size, static_cast<uint32_t>(locked.pitch), TextureReadMode::kCopied);
+      textures.Key(locked.bits, size, static_cast<uint32_t>(locked.pitch), TextureReadMode::kInPlace);
   if (!key) return;  // no scratch memory: neither recognised nor replaced
 
   if (GlyphFont* font = textures.FontOf(*key)) {
