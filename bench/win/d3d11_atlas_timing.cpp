@@ -212,7 +212,7 @@ void PerCallRows(ID3D11Device* device, ID3D11DeviceContext* context, ID3D11Shade
 // and no replacement file for any of it.
 void TextureRefillRow(ID3D11Device* device, ID3D11DeviceContext* context) {
   constexpr uint32_t kSize = 256, kPitch = kSize * 4;
-  constexpr int kUploads = 64;
+  constexpr int kUploads = 8;
   ID3D11Texture2D* texture =
       CreateTexture(device, kSize, kSize, DXGI_FORMAT_R8G8B8A8_UNORM, D3D11_USAGE_DEFAULT, nullptr, 0);
   std::vector<std::vector<uint8_t>> data;
@@ -231,7 +231,7 @@ void TextureRefillRow(ID3D11Device* device, ID3D11DeviceContext* context) {
     for (int i = 0; i < kUploads; ++i) call(context, texture, 0, nullptr, data[next++ % data.size()].data(), kPitch, 0);
     Finish(device, context);
   };
-  const PerCall upload = NanosecondsPerCall(1, 31, [&] { refill(update.unhooked); }, [&] { refill(update.hooked); });
+  const PerCall upload = NanosecondsPerCall(1, 151, [&] { refill(update.unhooked); }, [&] { refill(update.hooked); });
   // The key's window: sixteen row pitches from the middle of the data.
   const TextureHasher& hasher = Module().textureHasher;
   const uint32_t windowOffset = (kPitch * kSize - 16 * kPitch) / 2;

@@ -19,20 +19,6 @@ struct MethodHookRow {
   HookHandler handler;
 };
 
-// One method to hook with a typed stub (typed_hook.h), its handler of the method's own signature:
-// TypedMethod<MapFn>(Context11Slots::Map, MapHandler). For the methods every frame calls.
-struct TypedMethodHookRow {
-  uint32_t slot;
-  uint32_t argCount;
-  const void* handler;
-  EntryStubKind stub;
-};
-
-template <typename Fn>
-TypedMethodHookRow TypedMethod(MethodSlot method, typename TypedHook<Fn>::Handler handler) noexcept {
-  return {method.slot, TypedHook<Fn>::kArgCount, reinterpret_cast<const void*>(handler), EntryStubKind::kTyped};
-}
-
 inline void* MethodAt(const void* object, uint32_t slot) {
   void* const* table = *static_cast<void* const* const*>(object);
   return table[slot];
@@ -40,10 +26,41 @@ inline void* MethodAt(const void* object, uint32_t slot) {
 inline void* MethodAt(const void* object, MethodSlot method) { return MethodAt(object, method.slot); }
 
 // Hooks every row's method of `object` (null: nothing) for `owner`, in the rows' order.
-template <typename Row, size_t N>
-void HookMethods(HookRegistry& hooks, const void* object, const Row (&rows)[N], void* owner) noexcept {
+template <size_t N>
+void HookMethods(HookRegistry& hooks, const void* object, const MethodHookRow (&rows)[N], void* owner) noexcept {
   if (object == nullptr) return;
-  InstallHookRows(hooks, rows, [object](const Row& row) { return MethodAt(object, row.slot); }, owner);
+  InstallHookRows(hooks, rows, [object](const MethodHookRow& row) { return MethodAt(object, row.slot); }, owner);
+}
+
+// A method hooked with a typed handler (typed_hook.h), for the calls a game makes every frame:
+// TypedMethod<SetTextureFn>(Device9Slots::SetTexture, SetTextureHandler). The stack arguments are
+// the handler's own; hold them against the slot's where the table is written:
+// static_assert(TypedHook<SetTextureFn>::kArgCount == Device9Slots::SetTexture.argCount).
+struct TypedMethodHookRow {
+  uint32_t slot;
+  uint32_t argCount;
+  const void* handler;
+};
+
+template <typename Fn>
+TypedMethodHookRow TypedMethod(MethodSlot method, typename TypedHook<Fn>::Handler handler) noexcept {
+  return {method.slot, TypedHook<Fn>::kArgCount, reinterpret_cast<const void*>(handler)};
+}
+
+// Hooks every typed row's method of `object` (null: nothing) for `owner`, while the other threads
+// are held once for all of them.
+template <size_t N>
+void HookTypedMethods(HookRegistry& hooks, const void* object, const TypedMethodHookRow (&rows)[N],
+                      void* owner) noexcept {
+  if (object == nullptr) return;
+  HookInstall installs[N];
+  size_t count = 0;
+  for (const TypedMethodHookRow& row : rows) {
+    void* target = MethodAt(object, row.slot);
+    HookRecord* record = target != nullptr ? hooks.FindOrCreate(target, row.handler) : nullptr;
+    if (record != nullptr) installs[count++] = {record, row.handler, target, row.argCount, EntryStubKind::kTyped, owner};
+  }
+  InstallHooks(installs, count);
 }
 
 // A handler's stack arguments as the method's own parameters: `Args` is a struct of 32-bit fields

@@ -5,15 +5,12 @@
 #pragma once
 #include "base/thread_depth.h"
 
-// Read on every hooked call: a TLS slot read in place, never a thread_local (an emulated-TLS call
-// chain in a DLL). One counter for the process, like the threads it counts.
-extern ThreadDepth g_moduleWork;
-
-inline bool InModuleWork() noexcept { return g_moduleWork.inside(); }
+bool InModuleWork() noexcept;
 
 class ModuleWorkScope {
  public:
-  ModuleWorkScope() noexcept : scope_(g_moduleWork) {}
+  ModuleWorkScope() noexcept;
+  ~ModuleWorkScope();
   ModuleWorkScope(const ModuleWorkScope&) = delete;
   ModuleWorkScope& operator=(const ModuleWorkScope&) = delete;
 

@@ -47,10 +47,10 @@ void D3d11Backend::HookEntryPoints() noexcept { HookEntryPointRows(services_.hoo
 
 void D3d11Backend::FollowDevice(ID3D11Device* device, ID3D11DeviceContext* immediate) noexcept {
   if (device == nullptr) {
-    HookMethods(services_.hooks, immediate, kContextMethods, this);
+    HookTypedMethods(services_.hooks, immediate, kContextMethods, this);
     return;
   }
-  HookMethods(services_.hooks, device, kDeviceMethods, this);
+  HookTypedMethods(services_.hooks, device, kDeviceMethods, this);
   IUnknown* identity = nullptr;
   {
     D3d11Devices::ReferenceScope scope(devices_);
@@ -60,8 +60,8 @@ void D3d11Backend::FollowDevice(ID3D11Device* device, ID3D11DeviceContext* immed
     }
   }
   // Compared and hooked only; the device keeps both alive.
-  HookMethods(services_.hooks, identity, kIdentityMethods, this);
-  HookMethods(services_.hooks, immediate, kContextMethods, this);
+  HookTypedMethods(services_.hooks, identity, kIdentityMethods, this);
+  HookTypedMethods(services_.hooks, immediate, kContextMethods, this);
 }
 
 ID3D11Device* D3d11Backend::DeviceOfImmediate(ID3D11DeviceContext* context) const noexcept {
