@@ -227,11 +227,18 @@ void TextureRefillRow(ID3D11Device* device, ID3D11DeviceContext* context) {
   const auto update = MethodOf<UpdateSubresourceFn>(context, Context11Slots::UpdateSubresource,
                                                     UpdateSubresourceHandler);
   size_t next = 0;
-  const auto refill = [&](UpdateSubresourceFn call) {
-    for (int i = 0; i < kUploads; ++i) call(context, texture, 0, nullptr, data[next++ % data.size()].data(), kPitch, 0);
-    Finish(device, context);
-  };
-  const PerCall upload = NanosecondsPerCall(1, 151, [&] { refill(update.unhooked); }, [&] { refill(update.hooked); });
+  // The game's thread pays for the calls; the runtime's work on its own thread is drained between
+  // rounds, outside the timing, so that no round waits for another's.
+  std::vector<double> theirs, ours;
+  for (int round = 0; round < 151; ++round) {
+    for (auto [call, times] : {std::pair{update.unhooked, &theirs}, std::pair{update.hooked, &ours}}) {
+      Finish(device, context);
+      const double start = Now();
+      for (int i = 0; i < kUploads; ++i) call(context, texture, 0, nullptr, data[next++ % data.size()].data(), kPitch, 0);
+      times->push_back((Now() - start) * 1e9);
+    }
+  }
+  const PerCall upload{Median(theirs), Median(ours)};
   // The key's window: sixteen row pitches from the middle of the data.
   const TextureHasher& hasher = Module().textureHasher;
   const uint32_t windowOffset = (kPitch * kSize - 16 * kPitch) / 2;
