@@ -124,8 +124,8 @@ void __stdcall CreateTexture2DHandler(HookRecord* record, RegisterContext* conte
     std::vector<uint8_t> replaced;
     std::vector<D3D11_SUBRESOURCE_DATA> elements;
     const size_t count = SubresourceCount(*desc);
-    if (keyed && size != 0 && count != 0 && count <= kMaxSubresources) {
-      textures.Dump(key, LevelFormat(*desc, initial->SysMemPitch, size), initial->pSysMem);
+    const bool inspected = keyed && size != 0 && count != 0 && count <= kMaxSubresources;
+    if (inspected) {
       const uint32_t extent = D3d11DataExtent(desc->Format, desc->Width, desc->Height, initial->SysMemPitch);
       replaced = textures.ReplacedCopy(key, initial->pSysMem, size, extent, kReplacementPathCapacity);
     }
@@ -137,6 +137,11 @@ void __stdcall CreateTexture2DHandler(HookRecord* record, RegisterContext* conte
     const DXGI_FORMAT format = desc->Format;
     const HRESULT result = static_cast<HRESULT>(callOriginal());
     ID3D11Texture2D* texture = SUCCEEDED(result) && args.texture != nullptr ? *args.texture : nullptr;
+    // Dumped once the texture exists, as a new object: the game's own data is still where it was.
+    if (texture != nullptr && inspected) {
+      textures.Dump(key, TextureObjectId{reinterpret_cast<uintptr_t>(texture), 0, 0, true},
+                    LevelFormat(*desc, initial->SysMemPitch, size), initial->pSysMem);
+    }
     // A new texture carries no tag, so only a font texture needs the recognition.
     if (texture != nullptr && textures.FontOf(key) != nullptr) d3d11.Recognise(texture, format, key);
   });
@@ -206,7 +211,8 @@ void __stdcall UpdateSubresourceHandler(HookRecord* record, RegisterContext* con
             textures.Key(args.sourceData, size, args.sourceRowPitch, TextureReadMode::kCopied);
         key = keyed.value_or(0);
         if (keyed) {
-          textures.Dump(key, LevelFormat(desc, args.sourceRowPitch, size), args.sourceData);
+          textures.Dump(key, TextureObjectId{reinterpret_cast<uintptr_t>(texture)},
+                        LevelFormat(desc, args.sourceRowPitch, size), args.sourceData);
           const uint32_t extent = D3d11DataExtent(desc.Format, desc.Width, desc.Height, args.sourceRowPitch);
           replaced = textures.ReplacedCopy(key, args.sourceData, size, extent, kReplacementPathCapacity);
           if (!replaced.empty()) args.sourceData = replaced.data();

@@ -38,7 +38,7 @@ void D3d9Backend::InspectUnlockedLevel(IDirect3DBaseTexture9* holder, D3DFORMAT 
     atlases_.CreateAtlasTexture(holder, font);
   }
   // The key was taken from the game's own data, so a replaced font texture is still recognised.
-  textures.Dump(*key,
+  textures.Dump(*key, TextureObjectId{reinterpret_cast<uintptr_t>(holder), 0, locked.level},
                 TextureLevelFormat{TextureApi::kD3d9, static_cast<uint32_t>(format), 0, width, height,
                                    static_cast<uint32_t>(locked.pitch), size},
                 locked.bits);
