@@ -106,7 +106,7 @@ int main() {
   if (objects.fonts.First() == nullptr) return 1;
   objects.fontTextureKeys.Insert(kFontKey, objects.fonts.First());
   std::snprintf(objects.moduleFolder, sizeof objects.moduleFolder, "%s", folder.c_str());
-  RunGraphicsBootstrap(objects.hookRegistry, objects.d3d9, objects.d3d11, objects.openGl);
+  RunGraphicsBootstrap(objects.hookRegistry, objects.deviceCreation, objects.d3d9, objects.d3d11, objects.openGl);
 
   GameRendererGl renderer;
   if (!renderer.Create()) {

@@ -50,6 +50,7 @@ class D3d9Backend final : public GraphicsBackend {
   void InspectUnlockedLevel(IDirect3DBaseTexture9* holder, D3DFORMAT format, UINT width, UINT height,
                             const LockedLevel9& locked, bool isSurface) noexcept;
 
+  const GraphicsServices& Services() const noexcept { return services_; }
   D3d9Atlases& Atlases() noexcept { return atlases_; }
   const D3d9Atlases& Atlases() const noexcept { return atlases_; }
 

@@ -3,6 +3,7 @@
 #include "graphics/d3d9/d3d9_backend.h"
 #include "graphics/d3d9/d3d9_handlers.h"
 #include "graphics/d3d9/d3d9_method_slots.h"
+#include "graphics/device_creation_notice.h"
 #include "graphics/private_data.h"
 #include "hooking/pass_through_handler.h"
 #include "hooking/run_handler.h"
@@ -101,6 +102,7 @@ void __stdcall CreateDeviceHandler(HookRecord* record, RegisterContext* context)
     d3d9.Atlases().ReleaseAllAndResetCaches();
     callOriginal();
     d3d9.Follow(Created(args.created), kPlainDeviceMethods);
+    d3d9.Services().deviceCreation.DeviceCreated();
   });
 }
 
@@ -109,6 +111,7 @@ void __stdcall CreateDeviceExHandler(HookRecord* record, RegisterContext* contex
     auto& args = ArgumentsOf<CreateDeviceExArgs>(context);
     callOriginal();
     d3d9.Follow(Created(args.created), kExDeviceMethods);
+    d3d9.Services().deviceCreation.DeviceCreated();
   });
 }
 
