@@ -1,9 +1,14 @@
 #include "graphics/module_work.h"
 
-namespace {
-thread_local int t_moduleWork = 0;
-}
+#include "base/thread_depth.h"
 
-bool InModuleWork() noexcept { return t_moduleWork != 0; }
-ModuleWorkScope::ModuleWorkScope() noexcept { ++t_moduleWork; }
-ModuleWorkScope::~ModuleWorkScope() { --t_moduleWork; }
+namespace {
+// A TLS slot is process-wide by nature: one per module copy, made at the module's static
+// initialisation, before any handler can run. Read on every hooked call of every API, so it is a
+// slot read (two instructions), never a compiler's thread_local.
+ThreadDepth g_moduleWork;
+}  // namespace
+
+bool InModuleWork() noexcept { return g_moduleWork.inside(); }
+ModuleWorkScope::ModuleWorkScope() noexcept : scope_(g_moduleWork) {}
+ModuleWorkScope::~ModuleWorkScope() = default;

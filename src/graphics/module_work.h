@@ -3,6 +3,7 @@
 // handlers it runs through only run the hooked method: the module's own data is never keyed,
 // recognised or given a replacement file.
 #pragma once
+#include "base/thread_depth.h"
 
 bool InModuleWork() noexcept;
 
@@ -12,4 +13,7 @@ class ModuleWorkScope {
   ~ModuleWorkScope();
   ModuleWorkScope(const ModuleWorkScope&) = delete;
   ModuleWorkScope& operator=(const ModuleWorkScope&) = delete;
+
+ private:
+  ThreadDepth::Scope scope_;
 };

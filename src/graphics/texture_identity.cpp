@@ -7,6 +7,7 @@
 #include "glyphs/font_texture_keys.h"
 #include "graphics/module_work.h"
 #include "graphics/texture_dump.h"
+#include "textures/replacement_files.h"
 
 std::optional<uint32_t> TextureIdentity::Key(const void* data, uint32_t size, uint32_t pitch,
                                              TextureReadMode mode) const noexcept {
@@ -24,12 +25,11 @@ void TextureIdentity::Dump(uint32_t key, const TextureObjectId& object, const Te
 }
 
 bool TextureIdentity::ApplyReplacement(uint32_t key, void* data, uint32_t size, size_t pathCapacity) const noexcept {
-  if (moduleFolder_ == nullptr || moduleFolder_[0] == '\0') return false;  // no folder to look in
-  return ApplyReplacementFile(moduleFolder_, key, data, size, pathCapacity);
+  return replacements_.Apply(key, data, size, pathCapacity);
 }
 
 bool TextureIdentity::HasReplacement(uint32_t key, size_t pathCapacity) const noexcept {
-  return moduleFolder_ != nullptr && moduleFolder_[0] != '\0' && HasReplacementFile(moduleFolder_, key, pathCapacity);
+  return replacements_.Has(key, pathCapacity);
 }
 
 std::vector<uint8_t> TextureIdentity::ReplacedCopy(uint32_t key, const void* data, uint32_t size, size_t extent,

@@ -14,17 +14,18 @@
 #include "textures/texture_key.h"
 
 class FontTextureKeys;
+class ReplacementFiles;
 class TextureDump;
 class TextureHasher;
 struct GlyphFont;
 
 class TextureIdentity {
  public:
-  // `moduleFolder` is where replacement files are looked for: read at every look, so start-up may
-  // fill it after this object is made (an empty folder looks for nothing). `dump` may be null.
-  TextureIdentity(const TextureHasher& hasher, const FontTextureKeys& fontKeys, const char* moduleFolder,
+  // `replacements` knows the replacement files (start-up starts its listing before the graphics
+  // hooks exist; one never started looks for nothing). `dump` may be null.
+  TextureIdentity(const TextureHasher& hasher, const FontTextureKeys& fontKeys, ReplacementFiles& replacements,
                   TextureDump* dump) noexcept
-      : hasher_(hasher), fontKeys_(fontKeys), moduleFolder_(moduleFolder), dump_(dump) {}
+      : hasher_(hasher), fontKeys_(fontKeys), replacements_(replacements), dump_(dump) {}
   TextureIdentity(const TextureIdentity&) = delete;
   TextureIdentity& operator=(const TextureIdentity&) = delete;
 
@@ -48,7 +49,8 @@ class TextureIdentity {
             const void* data) const noexcept;
 
   // Reads the replacement file of the key (if any) over the data: at most `size` bytes from offset
-  // 128. True when a file was read.
+  // 128. True when a file was read. A key without a file touches no file (the files are known
+  // from a listing of the folder, refreshed when it changes).
   bool ApplyReplacement(uint32_t key, void* data, uint32_t size, size_t pathCapacity) const noexcept;
 
   // Whether the key has a replacement file, for call sites whose data the module may not write (the
@@ -67,6 +69,6 @@ class TextureIdentity {
  private:
   const TextureHasher& hasher_;
   const FontTextureKeys& fontKeys_;
-  const char* moduleFolder_;
+  ReplacementFiles& replacements_;
   TextureDump* dump_;
 };

@@ -38,6 +38,7 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE module, DWORD reason, LPVOID /*reserved
     // since the writer thread no longer runs at process exit.
     Module().capture.FlushAtExit();
     Module().liveDictionary.Stop();
+    Module().replacementFiles.Stop();
     return TRUE;
   }
   if (reason != DLL_PROCESS_ATTACH) return FALSE;

@@ -21,6 +21,7 @@
 #include "hooking/hook_registry.h"
 #include "text/file_io.h"
 #include "text/string_dict.h"
+#include "textures/replacement_files.h"
 #include "textures/texture_hasher.h"
 
 struct ModuleObjects {
@@ -35,6 +36,7 @@ struct ModuleObjects {
   LiveDictionary liveDictionary;  // the dictionary in use, reloaded when its file changes
   UntranslatedCapture capture;
   TextureDump textureDump;
+  ReplacementFiles replacementFiles;  // the "%08Xh.dds" files beside the module, listed
   DeviceCreationNotice deviceCreation;  // armed when the game's text functions are not all found
   // The folder of the module's own file, 8-bit, without a trailing backslash.
   char moduleFolder[MAX_PATH] = {};
@@ -42,7 +44,7 @@ struct ModuleObjects {
   // What the hook handlers work for, made from the objects above: each handler reaches its owner
   // through its hook record.
   GameText gameText{liveDictionary, fonts, glyphCacheLock, capture};
-  TextureIdentity textureIdentity{textureHasher, fontTextureKeys, moduleFolder, &textureDump};
+  TextureIdentity textureIdentity{textureHasher, fontTextureKeys, replacementFiles, &textureDump};
   GraphicsServices graphics{hookRegistry, fonts, glyphCacheLock, textureIdentity, deviceCreation};
   D3d9Backend d3d9{graphics};
   D3d11Backend d3d11{graphics};

@@ -49,6 +49,7 @@ void RunStartup(HINSTANCE /*module*/, ModuleObjects& objects) {
   // points.
   std::snprintf(path, sizeof path, "%s\\%s", objects.moduleFolder, game::kDumpFolder);
   objects.textureDump.Start(path);
+  objects.replacementFiles.Start(objects.moduleFolder);
   RunGraphicsBootstrap(objects.hookRegistry, objects.deviceCreation, objects.d3d9, objects.d3d11, objects.openGl);
 
   // Every character the translations use, cached and queued for the atlas before the game draws.

@@ -1,180 +1,334 @@
 #include "graphics/d3d9/atlas9.h"
 
+#include <algorithm>
+#include <utility>
+
+#include "base/srw_lock.h"
 #include "glyphs/glyph_cache_lock.h"
 #include "glyphs/glyph_font.h"
+#include "graphics/d3d9/d3d9_marked_objects.h"
 #include "graphics/module_work.h"
 
 namespace {
 
-// A default-pool atlas receives at most this many rows per UpdateSurface: a 2 MiB system-memory
-// surface at four bytes per pixel, instead of a second copy of the whole 32 MiB atlas.
+// Rows of a staging surface: 2 MiB at four bytes per pixel, instead of a second 32 MiB atlas. A new
+// atlas is filled in bands of this many rows; a cell taller than that gets a surface of its height.
 constexpr uint32_t kStagingRows = 256;
-// Changed rows closer than this are sent together. Each UpdateSurface has a cost of its own (under
-// Wine it moves far more than its rows), so a default-pool atlas joins over wider gaps than a
-// managed one, which only locks bands of its own memory.
-constexpr uint32_t kManagedJoinGap = 32;
-constexpr uint32_t kStagingJoinGap = 64;
+
+D3DFORMAT D3dFormatOf(uint32_t format) { return format == 1 ? D3DFMT_L8 : D3DFMT_A8R8G8B8; }
+uint32_t BytesPerPixelOf(uint32_t format) { return format == 1 ? 1 : 4; }
 
 }  // namespace
 
+struct D3d9Atlases::Work {
+  IDirect3DDevice9* device;
+  GlyphFont* font;
+  Format format;
+  IDirect3DTexture9* texture;  // a reference of the upload's own
+  IDirect3DSurface9* staging;  // the slot's, or one made for this upload; a reference of its own
+  bool madeStaging;
+  uint32_t seen;
+  GlyphCellUpdates updates;
+};
+
 D3d9Atlases::Format D3d9Atlases::FormatOf(AtlasLayout layout) noexcept {
-  return layout == AtlasLayout::kCoverage ? Format::kL8 : Format::kArgb;
+  return layout == AtlasLayout::kCoverage ? kL8 : kArgb;
 }
 
-D3DFORMAT D3d9Atlases::D3dFormatOf(Format format) noexcept {
-  return format == Format::kL8 ? D3DFMT_L8 : D3DFMT_A8R8G8B8;
-}
-
-uint32_t D3d9Atlases::BytesPerPixelOf(Format format) noexcept { return format == Format::kL8 ? 1 : 4; }
-
-AtlasLayout D3d9Atlases::LayoutOf(const GlyphFont* font) const noexcept {
-  const FontAtlases* atlases = atlases_.Find(font);
-  return atlases != nullptr ? atlases->layout.load(std::memory_order_acquire) : AtlasLayout::kNone;
-}
-
-void D3d9Atlases::NoteLayout(GlyphFont* font, AtlasLayout layout) noexcept {
-  if (FontAtlases* atlases = atlases_.FindOrAdd(font)) atlases->layout.store(layout, std::memory_order_release);
-}
-
-// A managed texture: lock the band of rows and copy them in.
-bool D3d9Atlases::CopyIntoManaged(IDirect3DTexture9* texture, const CpuAtlas& cpu, AtlasRows rows,
-                                  uint32_t bytesPerPixel) noexcept {
-  ++lastUpload_.calls;
-  lastUpload_.bytes += uint64_t{rows.Count()} * kAtlasWidth * bytesPerPixel;
-  RECT band{0, static_cast<LONG>(rows.top), static_cast<LONG>(kAtlasWidth), static_cast<LONG>(rows.bottom)};
-  D3DLOCKED_RECT locked{};
-  if (FAILED(texture->LockRect(0, &locked, &band, D3DLOCK_NOSYSLOCK))) return false;
-  const bool mapped = locked.pBits != nullptr;
-  if (mapped) cpu.CopyRows(rows, static_cast<uint8_t*>(locked.pBits), locked.Pitch, bytesPerPixel);
-  texture->UnlockRect(0);
-  return mapped;
-}
-
-// A default-pool texture: the rows go through the slot's small system-memory surface, a chunk at
-// a time, copied row by row at whatever pitch the surface has.
-bool D3d9Atlases::SendThroughStaging(IDirect3DTexture9* texture, Slot& slot, Format format, const CpuAtlas& cpu,
-                                     AtlasRows rows) noexcept {
-  const uint32_t bytesPerPixel = BytesPerPixelOf(format);
-  IDirect3DDevice9* device = nullptr;
-  if (FAILED(texture->GetDevice(&device)) || device == nullptr) return false;
-  IDirect3DSurface9* level = nullptr;
-  bool sent = SUCCEEDED(texture->GetSurfaceLevel(0, &level)) && level != nullptr;
-  if (sent && slot.staging == nullptr &&
-      FAILED(device->CreateOffscreenPlainSurface(kAtlasWidth, kStagingRows, D3dFormatOf(format), D3DPOOL_SYSTEMMEM,
-                                                 &slot.staging, nullptr))) {
-    slot.staging = nullptr;
+D3d9Atlases::Entry* D3d9Atlases::FindEntry(const IDirect3DDevice9* device, const GlyphFont* font) noexcept {
+  for (Entry& entry : entries_) {
+    if (entry.device == device && entry.font == font && device != nullptr) return &entry;
   }
-  sent = sent && slot.staging != nullptr;
-  for (uint32_t top = rows.top; sent && top < rows.bottom; top += kStagingRows) {
-    const AtlasRows chunk{top, top + kStagingRows < rows.bottom ? top + kStagingRows : rows.bottom};
-    RECT area{0, 0, static_cast<LONG>(kAtlasWidth), static_cast<LONG>(chunk.Count())};
-    D3DLOCKED_RECT locked{};
-    if (FAILED(slot.staging->LockRect(&locked, &area, 0))) {
-      sent = false;
-      break;
+  return nullptr;
+}
+
+const D3d9Atlases::Entry* D3d9Atlases::FindEntry(const IDirect3DDevice9* device,
+                                                 const GlyphFont* font) const noexcept {
+  return const_cast<D3d9Atlases*>(this)->FindEntry(device, font);
+}
+
+D3d9Atlases::Entry* D3d9Atlases::FindOrAddEntry(IDirect3DDevice9* device, GlyphFont* font) noexcept {
+  if (Entry* entry = FindEntry(device, font)) return entry;
+  for (Entry& entry : entries_) {
+    if (entry.device != nullptr) continue;
+    if (!devices_.Add(device)) return nullptr;
+    entry.device = device;
+    entry.font = font;
+    return &entry;
+  }
+  return nullptr;
+}
+
+void D3d9Atlases::Create(IDirect3DDevice9* device, GlyphFont* font, Format format, bool retryFailed) noexcept {
+  if (device == nullptr || font == nullptr) return;
+  bool wasLost = false;
+  {
+    ExclusiveLock hold(tableLock_);
+    Entry* entry = FindOrAddEntry(device, font);
+    if (entry == nullptr) return;
+    Slot& slot = entry->slots[format];
+    const bool due = slot.state == SlotState::kEmpty || slot.state == SlotState::kLost ||
+                     (slot.state == SlotState::kFailed && retryFailed);
+    if (!due) return;
+    wasLost = slot.state == SlotState::kLost;
+    slot.state = SlotState::kCreating;
+  }
+  // Outside the table lock: the creation passes through the module's own CreateTexture hook.
+  IDirect3DTexture9* atlas = nullptr;
+  {
+    ModuleWorkScope ownWork;
+    if (FAILED(device->CreateTexture(kAtlasWidth, kAtlasHeight, 1, 0, D3dFormatOf(format), D3DPOOL_DEFAULT, &atlas,
+                                     nullptr))) {
+      atlas = nullptr;
     }
-    if (locked.pBits != nullptr) cpu.CopyRows(chunk, static_cast<uint8_t*>(locked.pBits), locked.Pitch, bytesPerPixel);
-    slot.staging->UnlockRect();
-    POINT at{0, static_cast<LONG>(chunk.top)};
-    ++lastUpload_.calls;
-    lastUpload_.bytes += uint64_t{chunk.Count()} * kAtlasWidth * bytesPerPixel;
-    sent = locked.pBits != nullptr && SUCCEEDED(device->UpdateSurface(slot.staging, &area, level, &at));
   }
-  if (level != nullptr) level->Release();
-  device->Release();
+  {
+    ExclusiveLock hold(tableLock_);
+    Entry* entry = FindEntry(device, font);
+    if (entry != nullptr && entry->slots[format].state == SlotState::kCreating) {
+      Slot& slot = entry->slots[format];
+      slot.texture = atlas;
+      slot.seen = 0;
+      // An atlas a Reset took is tried again at every frame until the device can make it again.
+      slot.state = atlas != nullptr ? SlotState::kReady : wasLost ? SlotState::kLost : SlotState::kFailed;
+      if (atlas != nullptr) marks_.Mark(atlas);
+      atlas = nullptr;
+    }
+  }
+  if (atlas != nullptr) {  // the entry went meanwhile
+    ModuleWorkScope ownWork;
+    atlas->Release();
+  }
+}
+
+void D3d9Atlases::Ensure(IDirect3DDevice9* device, GlyphFont* font) noexcept {
+  Create(device, font, FormatOf(layouts_.Of(font)), true);
+}
+
+IDirect3DTexture9* D3d9Atlases::AtlasFor(IDirect3DDevice9* device, GlyphFont* font) noexcept {
+  const Format format = FormatOf(layouts_.Of(font));
+  const uint32_t version = font != nullptr ? font->cache.Version() : 0;
+  {
+    SharedLock hold(tableLock_);
+    const Entry* entry = FindEntry(device, font);
+    if (entry != nullptr && entry->slots[format].state == SlotState::kReady && entry->slots[format].seen == version) {
+      return entry->slots[format].texture;
+    }
+  }
+  Create(device, font, format, false);
+  AtlasUploadStats9 stats;
+  UploadSlot(device, font, format, &stats);
+  SharedLock hold(tableLock_);
+  const Entry* entry = FindEntry(device, font);
+  return entry != nullptr && entry->slots[format].state == SlotState::kReady ? entry->slots[format].texture : nullptr;
+}
+
+void D3d9Atlases::Upload(IDirect3DDevice9* device) noexcept {
+  if (!devices_.Contains(device)) return;
+  struct Due {
+    GlyphFont* font;
+    Format format;
+    bool lost;
+  };
+  Due due[kMaxEntries * kFormatCount];
+  size_t count = 0;
+  {
+    SharedLock hold(tableLock_);
+    for (const Entry& entry : entries_) {
+      if (entry.device != device) continue;
+      const uint32_t version = entry.font->cache.Version();
+      for (uint32_t format = 0; format < kFormatCount; ++format) {
+        const Slot& slot = entry.slots[format];
+        if (slot.state == SlotState::kLost || (slot.state == SlotState::kReady && slot.seen != version)) {
+          due[count++] = {entry.font, static_cast<Format>(format), slot.state == SlotState::kLost};
+        }
+      }
+    }
+  }
+  if (count == 0) return;
+  AtlasUploadStats9 stats;
+  for (size_t i = 0; i < count; ++i) {
+    if (due[i].lost) Create(device, due[i].font, due[i].format, false);
+    UploadSlot(device, due[i].font, due[i].format, &stats);
+  }
+  lastBytes_.store(stats.bytes, std::memory_order_release);
+  lastCalls_.store(stats.calls, std::memory_order_release);
+}
+
+void D3d9Atlases::UploadSlot(IDirect3DDevice9* device, GlyphFont* font, Format format,
+                             AtlasUploadStats9* stats) noexcept {
+  if (font == nullptr) return;
+  Work work{device, font, format, nullptr, nullptr, false, 0, {}};
+  {
+    ExclusiveLock hold(tableLock_);
+    Entry* entry = FindEntry(device, font);
+    if (entry == nullptr) return;
+    Slot& slot = entry->slots[format];
+    if (slot.state != SlotState::kReady || slot.uploading || slot.seen == font->cache.Version()) return;
+    slot.uploading = true;
+    work.texture = slot.texture;
+    work.texture->AddRef();
+    work.staging = slot.staging;
+    if (work.staging != nullptr) work.staging->AddRef();
+    work.seen = slot.seen;
+    work.updates = std::move(slot.updates);
+  }
+
+  // The lock is only tried, and held only while the changed places are copied out.
+  bool collected = false;
+  {
+    GlyphCacheLockTry held(glyphLock_);
+    collected = held && work.updates.Collect(font->cache, work.seen);
+  }
+  const bool sent = collected && Send(work, stats);
+
+  IDirect3DSurface9* unused = nullptr;
+  {
+    ExclusiveLock hold(tableLock_);
+    Entry* entry = FindEntry(device, font);
+    Slot* slot = entry != nullptr ? &entry->slots[format] : nullptr;
+    if (slot != nullptr) {
+      slot->uploading = false;
+      slot->updates = std::move(work.updates);
+      // A texture that a Reset took meanwhile owes everything to its successor (seen stays 0).
+      if (sent && slot->texture == work.texture) slot->seen = slot->updates.Version();
+      if (work.madeStaging && slot->staging == nullptr) {
+        slot->staging = work.staging;  // the table's reference from now on
+        work.staging = nullptr;
+      }
+    }
+    if (work.madeStaging && work.staging != nullptr) unused = work.staging;
+  }
+  // Outside the table lock: a last reference may destroy the device (see DeviceReleased).
+  ModuleWorkScope ownWork;
+  if (unused != nullptr) unused->Release();
+  if (work.staging != nullptr && !work.madeStaging) work.staging->Release();
+  work.texture->Release();
+}
+
+// Paints the collected places into the staging surface and sends them to the atlas: a new atlas
+// (seen 0) band by band over all of it, one behind only the boxes of the places that changed.
+bool D3d9Atlases::Send(Work& work, AtlasUploadStats9* stats) noexcept {
+  ModuleWorkScope ownWork;
+  const GlyphSheet& sheet = work.font->sheet;
+  const uint32_t bytesPerPixel = BytesPerPixelOf(work.format);
+  const uint32_t stagingRows = std::max(kStagingRows, sheet.CellHeight());
+  if (work.staging == nullptr) {
+    if (FAILED(work.device->CreateOffscreenPlainSurface(kAtlasWidth, stagingRows, D3dFormatOf(work.format),
+                                                        D3DPOOL_SYSTEMMEM, &work.staging, nullptr)) ||
+        work.staging == nullptr) {
+      work.staging = nullptr;
+      return false;
+    }
+    work.madeStaging = true;
+  }
+  IDirect3DSurface9* level = nullptr;
+  if (FAILED(work.texture->GetSurfaceLevel(0, &level)) || level == nullptr) return false;
+
+  bool sent = true;
+  auto sendArea = [&](AtlasBox box, const GlyphCellSnapshot* cells, size_t count) {
+    if (!sent) return;
+    RECT area{0, 0, static_cast<LONG>(box.Width()), static_cast<LONG>(box.Height())};
+    D3DLOCKED_RECT locked{};
+    if (FAILED(work.staging->LockRect(&locked, &area, 0))) {
+      sent = false;
+      return;
+    }
+    PaintAtlasArea(sheet, cells, count, box, static_cast<uint8_t*>(locked.pBits), locked.Pitch, bytesPerPixel);
+    work.staging->UnlockRect();
+    POINT at{static_cast<LONG>(box.left), static_cast<LONG>(box.top)};
+    sent = locked.pBits != nullptr && SUCCEEDED(work.device->UpdateSurface(work.staging, &area, level, &at));
+    const uint64_t bytes = uint64_t{box.Width()} * box.Height() * bytesPerPixel;
+    stats->bytes += bytes;
+    ++stats->calls;
+    bytesSent_.fetch_add(bytes, std::memory_order_acq_rel);
+  };
+
+  if (work.seen == 0) {
+    // A new atlas holds undefined texels: every row, the empty places as zeros.
+    for (uint32_t top = 0; top < kAtlasHeight && sent; top += stagingRows) {
+      sendArea(AtlasBox{0, top, kAtlasWidth, std::min(top + stagingRows, kAtlasHeight)}, work.updates.begin(),
+               work.updates.Count());
+    }
+  } else {
+    work.updates.ForEachRun(sheet.CellWidth(), sheet.CellHeight(), kAtlasWidth / sheet.CellWidth(), sendArea);
+  }
+  level->Release();
   return sent;
 }
 
-// Brings one atlas texture up to the CPU atlas. Rows stay owed when any part fails.
-void D3d9Atlases::UploadSlot(GlyphFont* font, Slot& slot, Format format) noexcept {
-  IDirect3DTexture9* texture = slot.texture.load(std::memory_order_acquire);
-  const CpuAtlas& cpu = font->atlas;
-  if (texture == nullptr || cpu.Version() == slot.seen) return;
-  D3DSURFACE_DESC desc{};
-  if (FAILED(texture->GetLevelDesc(0, &desc))) return;
-  bool sent = true;
-  const bool managed = desc.Pool == D3DPOOL_MANAGED;
-  const uint32_t bytesPerPixel = BytesPerPixelOf(format);
-  cpu.ForEachChangedRun(slot.seen, managed ? kManagedJoinGap : kStagingJoinGap, [&](AtlasRows rows) {
-    if (!sent) return;
-    sent = managed ? CopyIntoManaged(texture, cpu, rows, bytesPerPixel)
-                   : SendThroughStaging(texture, slot, format, cpu, rows);
-  });
-  if (sent) slot.seen = cpu.Version();
-}
-
-void D3d9Atlases::CreateAtlasTexture(IDirect3DResource9* texture, GlyphFont* font) noexcept {
-  FontAtlases* atlases = atlases_.FindOrAdd(font);
-  if (texture == nullptr || atlases == nullptr) return;
-  const Format format = FormatOf(atlases->layout.load(std::memory_order_acquire));
-  Slot& slot = atlases->slots[static_cast<int>(format)];
-  if (slot.texture.load(std::memory_order_acquire) != nullptr) return;
-
-  IDirect3DDevice9* device = nullptr;
-  if (FAILED(texture->GetDevice(&device)) || device == nullptr) return;
-  // The 9Ex runtime refuses managed textures; its atlas is filled through UpdateSurface instead.
-  IDirect3DDevice9Ex* deviceEx = nullptr;
-  const bool ex = SUCCEEDED(device->QueryInterface(IID_IDirect3DDevice9Ex, reinterpret_cast<void**>(&deviceEx)));
-  if (deviceEx != nullptr) deviceEx->Release();
-
-  ModuleWorkScope ownWork;
-  IDirect3DTexture9* atlas = nullptr;
-  if (SUCCEEDED(device->CreateTexture(kAtlasWidth, kAtlasHeight, 1, 0, D3dFormatOf(format),
-                                      ex ? D3DPOOL_DEFAULT : D3DPOOL_MANAGED, &atlas, nullptr)) &&
-      atlas != nullptr) {
-    IDirect3DTexture9* expected = nullptr;
-    if (!slot.texture.compare_exchange_strong(expected, atlas)) atlas->Release();  // another thread won
-  }
-  device->Release();
-}
-
-IDirect3DTexture9* D3d9Atlases::AtlasTextureFor(const GlyphFont* font) const noexcept {
-  const FontAtlases* atlases = atlases_.Find(font);
-  if (atlases == nullptr) return nullptr;
-  const Format format = FormatOf(atlases->layout.load(std::memory_order_acquire));
-  return atlases->slots[static_cast<int>(format)].texture.load(std::memory_order_acquire);
-}
-
-bool D3d9Atlases::IsModuleTexture(const IDirect3DBaseTexture9* texture) const noexcept {
-  if (texture == nullptr) return false;
-  bool found = false;
-  atlases_.ForEach([&](const GlyphFont*, const FontAtlases& atlases) {
-    for (const Slot& slot : atlases.slots) {
-      if (static_cast<const IDirect3DBaseTexture9*>(slot.texture.load(std::memory_order_acquire)) == texture) {
-        found = true;
+void D3d9Atlases::BeforeReset(IDirect3DDevice9* device) noexcept {
+  if (!devices_.Contains(device)) return;
+  IDirect3DTexture9* gone[kMaxEntries * kFormatCount];
+  size_t count = 0;
+  {
+    ExclusiveLock hold(tableLock_);
+    for (Entry& entry : entries_) {
+      if (entry.device != device) continue;
+      for (Slot& slot : entry.slots) {
+        if (slot.texture == nullptr) continue;
+        marks_.Unmark(slot.texture);
+        gone[count++] = slot.texture;
+        slot.texture = nullptr;
+        slot.seen = 0;
+        slot.state = SlotState::kLost;
       }
     }
-  });
-  return found;
-}
-
-void D3d9Atlases::Upload() noexcept {
-  GlyphCacheLockTry held(glyphLock_);
-  if (!held) return;  // the glyphs wait for a later frame
-  ModuleWorkScope ownWork;
-  lastUpload_ = AtlasUploadStats9{};
-  for (GlyphFont* font = fonts_.First(); font != nullptr; font = font->next) {
-    DrainPendingGlyphs(font);
-    FontAtlases* atlases = atlases_.Find(font);
-    if (atlases == nullptr) continue;
-    // Each atlas in its own format: both receive every glyph.
-    UploadSlot(font, atlases->slots[static_cast<int>(Format::kArgb)], Format::kArgb);
-    UploadSlot(font, atlases->slots[static_cast<int>(Format::kL8)], Format::kL8);
   }
+  ModuleWorkScope ownWork;
+  for (size_t i = 0; i < count; ++i) gone[i]->Release();
 }
 
-void D3d9Atlases::ReleaseAllAndResetCaches() noexcept {
-  // Device creation is rare and the lock is only ever held for short work that waits on nothing,
-  // so waiting for it here is short; the reset must not overlap a lookup or a drain.
-  while (!glyphLock_.TryEnter()) Sleep(1);
-  atlases_.ForEach([](GlyphFont*, FontAtlases& atlases) {
-    for (Slot& slot : atlases.slots) {
-      if (IDirect3DTexture9* texture = slot.texture.exchange(nullptr)) texture->Release();
-      if (slot.staging != nullptr) slot.staging->Release();
-      slot.staging = nullptr;
-      slot.seen = 0;
+void D3d9Atlases::LetGoIfOnlyOurs(IDirect3DDevice9* device, ULONG remaining) noexcept {
+  IUnknown* gone[kMaxEntries * kFormatCount * 2];
+  size_t count = 0;
+  {
+    ExclusiveLock hold(tableLock_);
+    ULONG ours = 0;
+    for (const Entry& entry : entries_) {
+      if (entry.device != device) continue;
+      for (const Slot& slot : entry.slots) ours += (slot.texture != nullptr) + (slot.staging != nullptr);
     }
-  });
-  for (GlyphFont* font = fonts_.First(); font != nullptr; font = font->next) ResetGlyphCache(font);
-  glyphLock_.Leave();
+    if (remaining != ours) return;  // the game (or something of it) still holds the device
+    for (Entry& entry : entries_) {
+      if (entry.device != device) continue;
+      for (Slot& slot : entry.slots) {
+        if (slot.texture != nullptr) {
+          marks_.Unmark(slot.texture);
+          gone[count++] = slot.texture;
+        }
+        if (slot.staging != nullptr) gone[count++] = slot.staging;
+      }
+      entry = Entry{};
+    }
+    devices_.Remove(device);
+  }
+  // The last of these releases destroys the device.
+  ModuleWorkScope ownWork;
+  for (size_t i = 0; i < count; ++i) gone[i]->Release();
+}
+
+bool D3d9Atlases::IsModuleTexture(const void* texture) const noexcept {
+  if (texture == nullptr || !marks_.Contains(texture)) return false;
+  SharedLock hold(tableLock_);
+  for (const Entry& entry : entries_) {
+    for (const Slot& slot : entry.slots) {
+      if (slot.texture == texture) return true;
+    }
+  }
+  return false;
+}
+
+IDirect3DTexture9* D3d9Atlases::Peek(IDirect3DDevice9* device, const GlyphFont* font,
+                                     AtlasLayout layout) const noexcept {
+  SharedLock hold(tableLock_);
+  const Entry* entry = FindEntry(device, font);
+  return entry != nullptr ? entry->slots[FormatOf(layout)].texture : nullptr;
+}
+
+AtlasUploadStats9 D3d9Atlases::LastUpload() const noexcept {
+  AtlasUploadStats9 stats;
+  stats.bytes = lastBytes_.load(std::memory_order_acquire);
+  stats.calls = lastCalls_.load(std::memory_order_acquire);
+  return stats;
 }

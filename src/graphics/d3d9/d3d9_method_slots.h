@@ -15,14 +15,13 @@ struct Direct3D9ExSlots {
 
 // A device of the 9Ex runtime has the same slots for these.
 struct Device9Slots {
+  static constexpr MethodSlot Release{2, 1};  // IUnknown's
   static constexpr MethodSlot Reset{16, 2};
-  static constexpr MethodSlot Present{17, 5};
   static constexpr MethodSlot CreateTexture{23, 9};
   static constexpr MethodSlot UpdateSurface{30, 5};
   static constexpr MethodSlot UpdateTexture{31, 3};
   static constexpr MethodSlot BeginScene{41, 1};
   static constexpr MethodSlot SetTexture{65, 3};
-  static constexpr MethodSlot CreatePixelShader{106, 3};
 };
 
 struct Texture9Slots {

@@ -9,16 +9,18 @@ QX_CHECK_METHOD_SLOT(IDirect3D9Vtbl, Direct3D9Slots, CreateDevice);
 QX_CHECK_METHOD_SLOT(IDirect3D9ExVtbl, Direct3D9ExSlots, CreateDevice);
 QX_CHECK_METHOD_SLOT(IDirect3D9ExVtbl, Direct3D9ExSlots, CreateDeviceEx);
 
+QX_CHECK_METHOD_SLOT(IDirect3DDevice9Vtbl, Device9Slots, Release);
 QX_CHECK_METHOD_SLOT(IDirect3DDevice9Vtbl, Device9Slots, Reset);
-QX_CHECK_METHOD_SLOT(IDirect3DDevice9Vtbl, Device9Slots, Present);
 QX_CHECK_METHOD_SLOT(IDirect3DDevice9Vtbl, Device9Slots, CreateTexture);
 QX_CHECK_METHOD_SLOT(IDirect3DDevice9Vtbl, Device9Slots, UpdateSurface);
 QX_CHECK_METHOD_SLOT(IDirect3DDevice9Vtbl, Device9Slots, UpdateTexture);
 QX_CHECK_METHOD_SLOT(IDirect3DDevice9Vtbl, Device9Slots, BeginScene);
 QX_CHECK_METHOD_SLOT(IDirect3DDevice9Vtbl, Device9Slots, SetTexture);
-QX_CHECK_METHOD_SLOT(IDirect3DDevice9Vtbl, Device9Slots, CreatePixelShader);
-// The 9Ex device's rows use the same table.
-QX_CHECK_METHOD_SLOT(IDirect3DDevice9ExVtbl, Device9Slots, Present);
+// A device of the 9Ex runtime is hooked with the same rows.
+QX_CHECK_METHOD_SLOT(IDirect3DDevice9ExVtbl, Device9Slots, Release);
+QX_CHECK_METHOD_SLOT(IDirect3DDevice9ExVtbl, Device9Slots, Reset);
+QX_CHECK_METHOD_SLOT(IDirect3DDevice9ExVtbl, Device9Slots, UpdateSurface);
+QX_CHECK_METHOD_SLOT(IDirect3DDevice9ExVtbl, Device9Slots, UpdateTexture);
 QX_CHECK_METHOD_SLOT(IDirect3DDevice9ExVtbl, Device9Slots, CreateTexture);
 QX_CHECK_METHOD_SLOT(IDirect3DDevice9ExVtbl, Device9Slots, BeginScene);
 QX_CHECK_METHOD_SLOT(IDirect3DDevice9ExVtbl, Device9Slots, SetTexture);

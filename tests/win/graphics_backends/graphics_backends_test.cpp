@@ -21,6 +21,7 @@
 #include "graphics/graphics_services.h"
 #include "graphics/opengl/gl_backend.h"
 #include "graphics/texture_identity.h"
+#include "textures/replacement_files.h"
 #include "hooking/hook_registry.h"
 #include "textures/texture_hasher.h"
 
@@ -49,7 +50,8 @@ struct Side {
   HookRegistry hooks;
   FontList fonts;
   GlyphCacheLock glyphLock;
-  TextureIdentity textures{hasher, keys, "", nullptr};
+  ReplacementFiles replacements;  // never started: looks for nothing
+  TextureIdentity textures{hasher, keys, replacements, nullptr};
   DeviceCreationNotice deviceCreation;
   GraphicsServices services{hooks, fonts, glyphLock, textures, deviceCreation};
   D3d9Backend d3d9{services};
@@ -172,35 +174,36 @@ TEST(GraphicsBackends, TwoDirect3D9Backends) {
   Side a, b;
   Device9 d3d9;
   ASSERT_NE(d3d9.device, nullptr);
-  IDirect3DTexture9* raw = nullptr;
-  ASSERT_EQ(d3d9.device->CreateTexture(16, 16, 1, 0, D3DFMT_L8, D3DPOOL_MANAGED, &raw, nullptr), D3D_OK);
-  Com<IDirect3DTexture9> game(raw);
+  IDirect3DDevice9* device = d3d9.device.get();
 
   // What a recognition of an L8 font texture does on side a.
   EXPECT_EQ(a.d3d9.Atlases().LayoutOf(a.font.get()), AtlasLayout::kNone);
   a.d3d9.Atlases().NoteLayout(a.font.get(), AtlasLayout::kCoverage);
-  a.d3d9.Atlases().CreateAtlasTexture(game.get(), a.font.get());
-  IDirect3DTexture9* atlas = a.d3d9.Atlases().AtlasTextureFor(a.font.get());
+  a.d3d9.Atlases().Ensure(device, a.font.get());
+  IDirect3DTexture9* atlas = a.d3d9.Atlases().Peek(device, a.font.get(), AtlasLayout::kCoverage);
   ASSERT_NE(atlas, nullptr);
   D3DSURFACE_DESC desc{};
   atlas->GetLevelDesc(0, &desc);
   EXPECT_EQ(desc.Format, D3DFMT_L8);
   EXPECT_TRUE(a.d3d9.Atlases().IsModuleTexture(atlas));
   EXPECT_FALSE(b.d3d9.Atlases().IsModuleTexture(atlas));
-  EXPECT_EQ(b.d3d9.Atlases().AtlasTextureFor(b.font.get()), nullptr);
+  EXPECT_EQ(b.d3d9.Atlases().Peek(device, b.font.get(), AtlasLayout::kCoverage), nullptr);
   EXPECT_EQ(b.d3d9.Atlases().LayoutOf(b.font.get()), AtlasLayout::kNone);
 
-  // A new device on side b releases b's atlases and restarts b's caches, never a's.
+  // Side b's atlas on the same device goes when b's accounting sees only its own reference left;
+  // a's atlas and a's cache stay as they were.
   a.QueueGlyph(u'中');
   b.QueueGlyph(u'中');
-  b.d3d9.Atlases().ReleaseAllAndResetCaches();
-  EXPECT_EQ(b.font->cache.FreeCells(), b.font->cache.CellCount() - 1);
-  EXPECT_TRUE(a.font->cache.HasPending());
-  EXPECT_EQ(a.d3d9.Atlases().AtlasTextureFor(a.font.get()), atlas);
+  const uint32_t aVersion = a.font->cache.Version();
+  b.d3d9.Atlases().Ensure(device, b.font.get());
+  ASSERT_NE(b.d3d9.Atlases().Peek(device, b.font.get(), AtlasLayout::kFourBytes), nullptr);
+  b.d3d9.Atlases().DeviceReleased(device, 1);
+  EXPECT_EQ(b.d3d9.Atlases().Peek(device, b.font.get(), AtlasLayout::kFourBytes), nullptr);
+  EXPECT_EQ(a.d3d9.Atlases().Peek(device, a.font.get(), AtlasLayout::kCoverage), atlas);
+  EXPECT_EQ(a.font->cache.Version(), aVersion);
 
-  // An upload on side a drains a's font into its atlas.
-  a.d3d9.Atlases().Upload();
-  EXPECT_FALSE(a.font->cache.HasPending());
+  // An upload on side a brings a's atlas up to a's cache.
+  a.d3d9.Atlases().Upload(device);
   EXPECT_GT(a.d3d9.Atlases().LastUpload().calls, 0u);
   EXPECT_EQ(b.d3d9.Atlases().LastUpload().calls, 0u);
 }
