@@ -107,7 +107,7 @@ int main() {
   objects.fontTextureKeys.Insert(kFontKey, objects.fonts.First());
   std::snprintf(objects.moduleFolder, sizeof objects.moduleFolder, "%s", folder.c_str());
   objects.replacementFiles.Start(objects.moduleFolder);
-  RunGraphicsBootstrap(objects.hookRegistry, objects.d3d9, objects.d3d11, objects.openGl);
+  RunGraphicsBootstrap(objects.hookRegistry, objects.deviceCreation, objects.d3d9, objects.d3d11, objects.openGl);
 
   GameRendererGl renderer;
   if (!renderer.Create()) {

@@ -70,7 +70,7 @@ int main() {
          for (uint32_t key : game::kFontTextureKeys) objects.fontTextureKeys.Insert(key, font);
        }));
   same("graphics bootstrap",
-       Time([&] { RunGraphicsBootstrap(objects.hookRegistry, objects.d3d9, objects.d3d11, objects.openGl); }));
+       Time([&] { RunGraphicsBootstrap(objects.hookRegistry, objects.deviceCreation, objects.d3d9, objects.d3d11, objects.openGl); }));
 
   // Ours first, on the fresh cache; the one-by-one form then starts from a reset one.
   const double preload = Time([&] { PreloadDictionaryGlyphs(dictionary, objects.fonts, objects.glyphCacheLock); });

@@ -24,21 +24,38 @@ const GameHookRow kGameHooks[] = {
 
 }  // namespace
 
-void GameText::Install(HookRegistry& registry, HANDLE process) noexcept {
-  // One walk of the game's memory finds all three functions, each where a search of its own would.
+bool GameText::Install(HookRegistry& registry, HANDLE process) noexcept {
+  // One walk of the game's memory finds all the missing functions, each where a search of its
+  // own would.
   constexpr size_t kRows = sizeof(kGameHooks) / sizeof(kGameHooks[0]);
+  static_assert(kRows == sizeof(found_) / sizeof(found_[0]), "one address per row");
   const char* signatures[kRows];
-  for (size_t i = 0; i < kRows; ++i) signatures[i] = kGameHooks[i].signature;
+  size_t rowOf[kRows];
+  size_t missing = 0;
+  for (size_t i = 0; i < kRows; ++i) {
+    if (found_[i] != 0) continue;
+    rowOf[missing] = i;
+    signatures[missing++] = kGameHooks[i].signature;
+  }
+  if (missing == 0) return true;
   uintptr_t addresses[kRows] = {};
   try {
-    SignatureScanner::FindSignatures(process, signatures, kRows, addresses);
+    SignatureScanner::FindSignatures(process, signatures, missing, addresses);
   } catch (...) {
     // Out of memory for the walk: nothing found, no function hooked; the game runs untranslated.
   }
+  uintptr_t foundNow[kRows] = {};
+  for (size_t i = 0; i < missing; ++i) foundNow[rowOf[i]] = addresses[i];
   InstallHookRows(
       registry, kGameHooks,
-      [&addresses](const GameHookRow& row) -> void* { return reinterpret_cast<void*>(addresses[&row - kGameHooks]); },
+      [&foundNow](const GameHookRow& row) -> void* { return reinterpret_cast<void*>(foundNow[&row - kGameHooks]); },
       this);
+  bool all = true;
+  for (size_t i = 0; i < kRows; ++i) {
+    if (found_[i] == 0) found_[i] = foundNow[i];
+    all = all && found_[i] != 0;
+  }
+  return all;
 }
 
 void GameText::OfferUntranslated(uint32_t number, const wchar_t* text) noexcept {

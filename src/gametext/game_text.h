@@ -23,10 +23,11 @@ class GameText {
   GameText(const GameText&) = delete;
   GameText& operator=(const GameText&) = delete;
 
-  // Finds each of the three functions in the game module of `process` and detours it. A function
-  // whose signature is not found (or whose install fails) keeps running unhooked; the others are
-  // still tried.
-  void Install(HookRegistry& registry, HANDLE process) noexcept;
+  // Finds each of the three functions not found by an earlier call in the game module of `process`
+  // and detours it. A function whose signature is not found keeps running unhooked (a later call
+  // looks for it again), as does one whose install fails (it is not tried again); the others are
+  // still tried. True when every function has been found.
+  bool Install(HookRegistry& registry, HANDLE process) noexcept;
 
   // The dictionary in use now, reloaded when its file changes.
   const LiveDictionary& Dictionary() const noexcept { return dictionary_; }
@@ -40,4 +41,7 @@ class GameText {
   FontList& fonts_;
   GlyphCacheLock& glyphLock_;
   UntranslatedCapture& capture_;
+  // Where each function was found (0: not yet). Its entry is patched from then on, so it would
+  // no longer match its signature: it is never looked for again.
+  uintptr_t found_[3] = {};
 };

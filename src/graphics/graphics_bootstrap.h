@@ -4,11 +4,13 @@
 #pragma once
 #include "graphics/graphics_backend.h"
 
+class DeviceCreationNotice;
 class HookRegistry;
 
 // Asks each backend to hook its entry points, Direct3D first: the Direct3D runtimes' libraries
 // are loaded by then, so the OpenGL backend can tell a Direct3D runtime built on OpenGL from the
-// game. Direct3D 10 and 10.1 have no backend: their entry points are detoured but only passed
-// through. Each row is independent: a missing library or entry point leaves that one unhooked.
-void RunGraphicsBootstrap(HookRegistry& hooks, GraphicsBackend& d3d9, GraphicsBackend& d3d11,
-                          GraphicsBackend& openGl);
+// game. Direct3D 10 and 10.1 have no backend: their entry points are detoured only to give
+// `deviceCreation` its notice, and otherwise pass through. Each row is independent: a missing
+// library or entry point leaves that one unhooked.
+void RunGraphicsBootstrap(HookRegistry& hooks, DeviceCreationNotice& deviceCreation, GraphicsBackend& d3d9,
+                          GraphicsBackend& d3d11, GraphicsBackend& openGl);

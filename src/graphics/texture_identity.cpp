@@ -39,9 +39,12 @@ bool TextureIdentity::Readable(const void* data, size_t size) const noexcept {
 
 GlyphFont* TextureIdentity::FontOf(uint32_t key) const noexcept { return fontKeys_.Find(key); }
 
-void TextureIdentity::Dump(uint32_t key, const TextureLevelFormat& level, const void* data) const noexcept {
-  if (dump_ == nullptr || !dump_->Active() || InModuleWork() || FontOf(key) != nullptr) return;
-  dump_->Offer(key, level, data);
+bool TextureIdentity::Dumping() const noexcept { return dump_ != nullptr && dump_->Active(); }
+
+void TextureIdentity::Dump(uint32_t key, const TextureObjectId& object, const TextureLevelFormat& level,
+                           const void* data) const noexcept {
+  if (!Dumping() || InModuleWork() || FontOf(key) != nullptr) return;
+  dump_->Offer(key, object, level, data);
 }
 
 bool TextureIdentity::ApplyReplacement(uint32_t key, void* data, uint32_t size, size_t pathCapacity) const noexcept {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/guarded_read.h"
+#include "graphics/texture_object_id.h"
 #include "textures/dds_header.h"
 #include "textures/replacement_file.h"
 #include "textures/texture_key.h"
@@ -41,10 +42,16 @@ class TextureIdentity {
   // The font whose atlas stands in for textures of this key, or null.
   GlyphFont* FontOf(uint32_t key) const noexcept;
 
+  // Whether the modder asked for a texture dump and it still runs: a call site may skip working
+  // out what only the dump needs.
+  bool Dumping() const noexcept;
+
   // Offers the level's texels to the texture dump (when the modder asked for one): called where a
   // replacement file is looked for, before it is applied, so the dump holds the game's own texels.
-  // The module's own work and the game's font textures are never dumped.
-  void Dump(uint32_t key, const TextureLevelFormat& level, const void* data) const noexcept;
+  // `object` is the runtime's texture the level belongs to. The module's own work and the game's
+  // font textures are never dumped.
+  void Dump(uint32_t key, const TextureObjectId& object, const TextureLevelFormat& level,
+            const void* data) const noexcept;
 
   // Reads the replacement file of the key (if any) over the data: at most `size` bytes from offset
   // 128. True when a file was read. A key without a file touches no file (the files are known

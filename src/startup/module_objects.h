@@ -13,6 +13,7 @@
 #include "glyphs/glyph_font.h"
 #include "graphics/d3d11/d3d11_backend.h"
 #include "graphics/d3d9/d3d9_backend.h"
+#include "graphics/device_creation_notice.h"
 #include "graphics/graphics_services.h"
 #include "graphics/opengl/gl_backend.h"
 #include "graphics/texture_dump.h"
@@ -36,6 +37,7 @@ struct ModuleObjects {
   UntranslatedCapture capture;
   TextureDump textureDump;
   ReplacementFiles replacementFiles;  // the "%08Xh.dds" files beside the module, listed
+  DeviceCreationNotice deviceCreation;  // armed when the game's text functions are not all found
   // The folder of the module's own file, 8-bit, without a trailing backslash.
   char moduleFolder[MAX_PATH] = {};
 
@@ -43,7 +45,7 @@ struct ModuleObjects {
   // through its hook record.
   GameText gameText{liveDictionary, fonts, glyphCacheLock, capture};
   TextureIdentity textureIdentity{textureHasher, fontTextureKeys, replacementFiles, &textureDump};
-  GraphicsServices graphics{hookRegistry, fonts, glyphCacheLock, textureIdentity};
+  GraphicsServices graphics{hookRegistry, fonts, glyphCacheLock, textureIdentity, deviceCreation};
   D3d9Backend d3d9{graphics};
   D3d11Backend d3d11{graphics};
   GlBackend openGl{graphics};

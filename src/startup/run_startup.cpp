@@ -17,6 +17,12 @@ void RegisterFontTextureKeys(ModuleObjects& objects) {
   for (uint32_t key : game::kFontTextureKeys) objects.fontTextureKeys.Insert(key, font);  // a present key keeps its font
 }
 
+// Runs on the game's render thread, inside its device creation: the scan reads memory in place
+// and the install holds the game's other threads only while it patches.
+void InstallGameTextLater(void* objects) noexcept {
+  ModuleObjects& module = *static_cast<ModuleObjects*>(objects);
+  module.gameText.Install(module.hookRegistry, GetCurrentProcess());
+}
 
 }  // namespace
 
@@ -44,7 +50,7 @@ void RunStartup(HINSTANCE /*module*/, ModuleObjects& objects) {
   std::snprintf(path, sizeof path, "%s\\%s", objects.moduleFolder, game::kDumpFolder);
   objects.textureDump.Start(path);
   objects.replacementFiles.Start(objects.moduleFolder);
-  RunGraphicsBootstrap(objects.hookRegistry, objects.d3d9, objects.d3d11, objects.openGl);
+  RunGraphicsBootstrap(objects.hookRegistry, objects.deviceCreation, objects.d3d9, objects.d3d11, objects.openGl);
 
   // Every character the translations use, cached and queued for the atlas before the game draws.
   {
@@ -60,6 +66,10 @@ void RunStartup(HINSTANCE /*module*/, ModuleObjects& objects) {
   std::snprintf(path, sizeof path, "%s\\%s", objects.moduleFolder, game::kCaptureFile);
   objects.capture.Start(path);
 
-  // The game's own text functions, last: from here on the system is live.
-  objects.gameText.Install(objects.hookRegistry, GetCurrentProcess());
+  // The game's own text functions, last: from here on the system is live. A game whose own
+  // start-up code decrypts its code (a packed executable) has them in place only later: what is
+  // missing is looked for once more when it makes its first graphics device or context.
+  if (!objects.gameText.Install(objects.hookRegistry, GetCurrentProcess())) {
+    objects.deviceCreation.Arm(&InstallGameTextLater, &objects);
+  }
 }

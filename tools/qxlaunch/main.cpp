@@ -132,8 +132,13 @@ int FinishLaunch(const LaunchPlan& plan, const LaunchResult& result) {
     case LaunchOutcome::kEndedWhileLoading:
       return ReportFailure(kSpec, game + "ended with exit code " + std::to_string(result.code) +
                                       " while the module " + plan.module + " was loading");
+    case LaunchOutcome::kLoadingCutShort:
+      return ReportFailure(kSpec, module + "its loading in the game ended without it (the loading thread's exit code "
+                                           "was " + std::to_string(result.code) + "); the game was ended");
     case LaunchOutcome::kCannotResume:
-      return ReportFailure(kSpec, game + "could not be resumed after the module loaded (" +
+      // Named by its process as well: a player may have to find it among several copies.
+      return ReportFailure(kSpec, "game " + plan.game + " (process " + std::to_string(result.processId) +
+                                      "): could not be resumed after the module loaded (" +
                                       SystemErrorText(result.code) + "); the game was ended");
   }
   return 1;

@@ -3,6 +3,7 @@
 #include "graphics/d3d11/d3d11_backend.h"
 #include "graphics/d3d11/d3d11_handlers.h"
 #include "graphics/d3d11/d3d11_method_slots.h"
+#include "graphics/device_creation_notice.h"
 #include "graphics/method_hooks.h"
 #include "graphics/module_work.h"
 #include "hooking/run_handler.h"
@@ -55,6 +56,7 @@ void __stdcall D3D11CreateDeviceHandler(HookRecord* record, RegisterContext* con
     auto& args = ArgumentsOf<CreateDeviceArgs>(context);
     const HRESULT result = static_cast<HRESULT>(callOriginal());
     FollowDevice(d3d11, result, args.outputs);
+    d3d11.Services().deviceCreation.DeviceCreated();
   });
 }
 
@@ -63,6 +65,7 @@ void __stdcall D3D11CreateDeviceAndSwapChainHandler(HookRecord* record, Register
     auto& args = ArgumentsOf<CreateDeviceAndSwapChainArgs>(context);
     const HRESULT result = static_cast<HRESULT>(callOriginal());
     FollowDevice(d3d11, result, args.outputs);
+    d3d11.Services().deviceCreation.DeviceCreated();
   });
 }
 

@@ -46,17 +46,18 @@ TextureLevelFormat LevelFormat(const D3D11_TEXTURE2D_DESC& desc, uint32_t pitch,
 // The largest initial-data array the runtime accepts: a full mip chain of a full texture array.
 constexpr size_t kMaxSubresources = size_t{D3D11_REQ_TEXTURE2D_ARRAY_AXIS_DIMENSION} * D3D11_REQ_MIP_LEVELS;
 
-// A level the game hands over whole: keyed (in copied mode: the game's memory may change or go),
-// offered to the texture dump where a replacement file is looked for, and, when the key has one,
-// copied with the file's texels over it for the runtime to read instead.
+// A level the game hands over whole: keyed (in copied mode: the game's memory may change or go)
+// and, when the key has a replacement file, copied with the file's texels over it for the runtime
+// to read instead. Where a replacement is looked for, the level is also the texture dump's.
 class HandedOverLevel {
  public:
   HandedOverLevel(const TextureIdentity& textures, const D3D11_TEXTURE2D_DESC& desc, const void* data, uint32_t size,
-                  uint32_t pitch, bool replaceable) noexcept {
+                  uint32_t pitch, bool replaceable) noexcept
+      : textures_(textures), format_(LevelFormat(desc, pitch, size)), data_(data) {
     const std::optional<uint32_t> keyed = textures.Key(data, size, pitch, TextureReadMode::kCopied);
     key_ = keyed.value_or(0);
-    if (!keyed || size == 0 || !replaceable) return;
-    textures.Dump(key_, LevelFormat(desc, pitch, size), data);
+    inspected_ = keyed && size != 0 && replaceable;
+    if (!inspected_) return;
     const uint32_t extent = D3d11DataExtent(desc.Format, desc.Width, desc.Height, pitch);
     replaced_ = textures.ReplacedCopy(key_, data, size, extent, kReplacementPathCapacity);
   }
@@ -65,8 +66,18 @@ class HandedOverLevel {
   // The replacement's copy; null when the game's own data goes to the runtime.
   const void* Replaced() const { return replaced_.empty() ? nullptr : replaced_.data(); }
 
+  // Offers the game's own texels to the texture dump, as the level of `texture`; while the game's
+  // data is still where it was.
+  void Dump(const TextureObjectId& texture) const noexcept {
+    if (inspected_) textures_.Dump(key_, texture, format_, data_);
+  }
+
  private:
+  const TextureIdentity& textures_;
+  const TextureLevelFormat format_;
+  const void* const data_;
   uint32_t key_ = 0;
+  bool inspected_ = false;
   std::vector<uint8_t> replaced_;
 };
 
@@ -91,6 +102,7 @@ class InitialData {
 
   uint32_t Key() const { return level_.Key(); }
   const D3D11_SUBRESOURCE_DATA* Data() const { return data_; }
+  const HandedOverLevel& Level() const { return level_; }
 
  private:
   HandedOverLevel level_;
@@ -121,6 +133,8 @@ HRESULT QX_TYPED_HANDLER CreateTexture2DHandler(HookRecord* record, ID3D11Device
   ID3D11Texture2D* created = SUCCEEDED(result) && texture != nullptr ? *texture : nullptr;
   if (created == nullptr) return result;
   d3d11->Kinds().NoteTexture2D(created);
+  // Dumped once the texture exists, as a new object: the game's own data is still where it was.
+  initial.Level().Dump(TextureObjectId{reinterpret_cast<uintptr_t>(created), 0, 0, true});
   // A new texture carries no tag, so only a font texture needs the recognition.
   if (textures.FontOf(initial.Key()) != nullptr) {
     d3d11->Recognise(created, format, initial.Key(), device, D3d11Backend::DataArrived::kAtCreation);
@@ -185,6 +199,7 @@ __attribute__((noinline)) void UpdateTexture(D3d11Backend& d3d11, HookRecord* re
     return;
   }
   const HandedOverLevel level(textures, desc, source, size, rowPitch, true);
+  level.Dump(TextureObjectId{reinterpret_cast<uintptr_t>(texture)});
   update(context, texture, 0, box, level.Replaced() != nullptr ? level.Replaced() : source, rowPitch, depthPitch);
   d3d11.Recognise(texture, desc.Format, level.Key(), d3d11.DeviceOfImmediate(context));
 }

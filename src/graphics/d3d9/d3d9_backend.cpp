@@ -46,8 +46,8 @@ bool D3d9Backend::ReadFontTag(IDirect3DResource9* object, GlyphFont** font) cons
   return marks_.MayContain(object) && ReadTag(object, kFontTextureTag, font);
 }
 
-void D3d9Backend::InspectUnlockedLevel(IDirect3DBaseTexture9* holder, bool isSurface, D3DFORMAT format, UINT width,
-                                       UINT height, const LockedLevel9& locked) noexcept {
+void D3d9Backend::InspectUnlockedLevel(IDirect3DBaseTexture9* holder, UINT level, bool isSurface, D3DFORMAT format,
+                                       UINT width, UINT height, const LockedLevel9& locked) noexcept {
   const TextureIdentity& textures = services_.textures;
   const uint32_t size =
       D3d9DataSize(format, width, height, isSurface ? D3d9DataKind::kSurface : D3d9DataKind::kTextureLevel);
@@ -70,7 +70,7 @@ void D3d9Backend::InspectUnlockedLevel(IDirect3DBaseTexture9* holder, bool isSur
     WriteTag(holder, kFontTextureTag, static_cast<GlyphFont*>(nullptr));
   }
   // The key was taken from the game's own data, so a replaced font texture is still recognised.
-  textures.Dump(*key,
+  textures.Dump(*key, TextureObjectId{reinterpret_cast<uintptr_t>(holder), 0, level},
                 TextureLevelFormat{TextureApi::kD3d9, static_cast<uint32_t>(format), 0, width, height,
                                    static_cast<uint32_t>(locked.pitch), size},
                 locked.bits);

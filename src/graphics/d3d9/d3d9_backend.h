@@ -58,8 +58,9 @@ class D3d9Backend final : public GraphicsBackend {
   // The shared unlock steps: key the unlocked level's data, tag the holder texture (the unlocked
   // texture, or the container of an unlocked surface), give a font texture's font its atlas on
   // the texture's device in the texture's layout, and put a replacement file's texels over the data.
-  void InspectUnlockedLevel(IDirect3DBaseTexture9* holder, bool isSurface, D3DFORMAT format, UINT width, UINT height,
-                            const LockedLevel9& locked) noexcept;
+  // `level` is the holder's level the data belongs to.
+  void InspectUnlockedLevel(IDirect3DBaseTexture9* holder, UINT level, bool isSurface, D3DFORMAT format, UINT width,
+                            UINT height, const LockedLevel9& locked) noexcept;
 
   // What SetTexture binds on the device in place of `texture`: the device's atlas of the font the
   // texture is tagged with (null when there is none), or the texture itself. Only for objects
@@ -72,6 +73,7 @@ class D3d9Backend final : public GraphicsBackend {
   void WriteFontTag(IDirect3DBaseTexture9* texture, GlyphFont* font) noexcept;
   bool ReadFontTag(IDirect3DResource9* object, GlyphFont** font) const noexcept;
 
+  const GraphicsServices& Services() const noexcept { return services_; }
   D3d9Atlases& Atlases() noexcept { return atlases_; }
   const D3d9Atlases& Atlases() const noexcept { return atlases_; }
   D3d9MarkedObjects& Marks() noexcept { return marks_; }

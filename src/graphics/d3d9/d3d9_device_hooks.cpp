@@ -3,6 +3,7 @@
 #include "graphics/d3d9/d3d9_backend.h"
 #include "graphics/d3d9/d3d9_handlers.h"
 #include "graphics/d3d9/d3d9_method_slots.h"
+#include "graphics/device_creation_notice.h"
 #include "graphics/module_work.h"
 #include "hooking/pass_through_handler.h"
 #include "hooking/run_handler.h"
@@ -104,6 +105,7 @@ void __stdcall CreateDeviceHandler(HookRecord* record, RegisterContext* context)
     auto& args = ArgumentsOf<CreateDeviceArgs>(context);
     const uint32_t result = callOriginal();
     d3d9.Follow(Created(result, args.created), kDeviceMethods);
+    d3d9.Services().deviceCreation.DeviceCreated();
   });
 }
 
@@ -112,6 +114,7 @@ void __stdcall CreateDeviceExHandler(HookRecord* record, RegisterContext* contex
     auto& args = ArgumentsOf<CreateDeviceExArgs>(context);
     const uint32_t result = callOriginal();
     d3d9.Follow(Created(result, args.created), kDeviceMethods);
+    d3d9.Services().deviceCreation.DeviceCreated();
   });
 }
 

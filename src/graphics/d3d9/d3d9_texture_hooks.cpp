@@ -105,7 +105,7 @@ HRESULT QX_TYPED_HANDLER TextureUnlockRectHandler(HookRecord* record, IDirect3DT
   LockedLevel9 locked{};
   D3DSURFACE_DESC desc{};
   if (d3d9->LockRecords().Take(texture, level, &locked) && SUCCEEDED(texture->GetLevelDesc(level, &desc))) {
-    d3d9->InspectUnlockedLevel(texture, false, desc.Format, desc.Width, desc.Height, locked);
+    d3d9->InspectUnlockedLevel(texture, level, false, desc.Format, desc.Width, desc.Height, locked);
   }
   // The level is unlocked only after the inspection and any replacement.
   ThreadDepth::Scope inside(d3d9->InsideTextureLock());
@@ -135,7 +135,7 @@ HRESULT QX_TYPED_HANDLER SurfaceUnlockRectHandler(HookRecord* record, IDirect3DS
     IDirect3DTexture9* container = nullptr;
     if (SUCCEEDED(surface->GetContainer(IID_IDirect3DTexture9, reinterpret_cast<void**>(&container))) &&
         container != nullptr) {
-      d3d9->InspectUnlockedLevel(container, true, desc.Format, desc.Width, desc.Height, locked);
+      d3d9->InspectUnlockedLevel(container, 0, true, desc.Format, desc.Width, desc.Height, locked);
       container->Release();
     }
   }

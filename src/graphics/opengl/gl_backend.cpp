@@ -23,7 +23,7 @@ struct OpenGlHookRow {
 // whenever the module is), but `&glTexImage2D` in a table built at compile time would be the
 // module's own import thunk, which the game never calls. Beside the uploads, binds and extension
 // lookups, the deletions of textures and contexts and the joining of share groups tell the OpenGL
-// side which texture names are still what it recorded.
+// side which texture names are still what it recorded; a new context is a device creation.
 const OpenGlHookRow kExports[] = {
     {"glTexImage2D", kStackArgumentsOf<decltype(glTexImage2D)>, TexImage2DHandler},
     {"glTexSubImage2D", kStackArgumentsOf<decltype(glTexSubImage2D)>, TexSubImage2DHandler},
@@ -32,6 +32,7 @@ const OpenGlHookRow kExports[] = {
     {"glDeleteTextures", kStackArgumentsOf<decltype(glDeleteTextures)>, DeleteTexturesHandler},
     {"wglDeleteContext", kStackArgumentsOf<decltype(wglDeleteContext)>, WglDeleteContextHandler},
     {"wglShareLists", kStackArgumentsOf<decltype(wglShareLists)>, WglShareListsHandler},
+    {"wglCreateContext", kStackArgumentsOf<decltype(wglCreateContext)>, WglCreateContextHandler},
 };
 
 // The core and ARB image uploads behave alike and share one handler, so a driver that hands out

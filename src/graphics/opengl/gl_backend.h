@@ -6,7 +6,7 @@
 //
 // What is hooked, and from where:
 //   the bootstrap (OPENGL32.dll's own exports): glTexImage2D, glTexSubImage2D, glBindTexture,
-//     wglGetProcAddress, glDeleteTextures, wglDeleteContext, wglShareLists
+//     wglGetProcAddress, glDeleteTextures, wglDeleteContext, wglShareLists, wglCreateContext
 //   wglGetProcAddress, for the names below in any letter case: glCompressedTexImage2D and
 //     glCompressedTexImage2DARB (one handler), glCompressedTexSubImage2DARB,
 //     wglCreateContextAttribsARB

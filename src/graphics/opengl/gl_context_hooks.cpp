@@ -1,7 +1,9 @@
 // wglGetProcAddress hands out the extension functions the module follows; the context functions
-// tell it which contexts share their textures and when a context's names are gone.
+// tell it which contexts share their textures and when a context's names are gone, and the game's
+// first context is its first device creation.
 #include <windows.h>
 
+#include "graphics/device_creation_notice.h"
 #include "graphics/method_hooks.h"
 #include "graphics/opengl/gl_backend.h"
 #include "graphics/opengl/gl_handlers.h"
@@ -49,6 +51,13 @@ void __stdcall WglShareListsHandler(HookRecord* record, RegisterContext* context
   RunGlHandler(record, context, [&](GlBackend& gl, auto callOriginal) {
     const auto args = ArgumentsOf<WglShareListsArgs>(context);
     if (callOriginal() != FALSE) gl.FontTextures().ShareGroupGone(gl.Contexts().SharesWith(args.joining, args.owner));
+  });
+}
+
+void __stdcall WglCreateContextHandler(HookRecord* record, RegisterContext* context) {
+  RunGlHandler(record, context, [&](GlBackend& gl, auto callOriginal) {
+    callOriginal();
+    gl.Services().deviceCreation.DeviceCreated();
   });
 }
 

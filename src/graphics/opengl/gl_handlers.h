@@ -13,4 +13,5 @@ void __stdcall DeleteTexturesHandler(HookRecord* record, RegisterContext* contex
 void __stdcall WglGetProcAddressHandler(HookRecord* record, RegisterContext* context);
 void __stdcall WglDeleteContextHandler(HookRecord* record, RegisterContext* context);
 void __stdcall WglShareListsHandler(HookRecord* record, RegisterContext* context);
+void __stdcall WglCreateContextHandler(HookRecord* record, RegisterContext* context);
 void __stdcall WglCreateContextAttribsARBHandler(HookRecord* record, RegisterContext* context);

@@ -79,6 +79,18 @@ struct InspectedUpload {
   std::unique_ptr<uint8_t[]> replaced;
 };
 
+// The texture an upload to `target` lands in, as the texture dump counts it: the name bound there
+// in the context's share group, with the level and the target (a cube face) as its image. Other
+// targets' bindings are not asked for (a query the context does not know would leave an error the
+// game could read): their uploads count under name 0.
+TextureObjectId UploadedTexture(const GlContextInfo& gl, GLenum target, GLint level) {
+  const bool face = target >= GL_TEXTURE_CUBE_MAP_POSITIVE_X && target <= GL_TEXTURE_CUBE_MAP_NEGATIVE_Z;
+  const GLint name = target == GL_TEXTURE_2D ? GlInteger(GL_TEXTURE_BINDING_2D)
+                     : face                  ? GlInteger(GL_TEXTURE_BINDING_CUBE_MAP)
+                                             : 0;
+  return TextureObjectId{static_cast<GLuint>(name), gl.group, (target << 8) | (static_cast<uint32_t>(level) & 0xFF)};
+}
+
 // A copy of `length` bytes of the game's data with the key's replacement file read over its first
 // `size` bytes. Null when there is no file, no memory, or the data cannot be read whole.
 std::unique_ptr<uint8_t[]> ReplacedCopy(const TextureIdentity& textures, uint32_t key, const void* data, size_t length,
@@ -94,8 +106,9 @@ std::unique_ptr<uint8_t[]> ReplacedCopy(const TextureIdentity& textures, uint32_
 // width) could leave fewer bytes than the key reads: such uploads are left alone. A replacement
 // file (and a dumped level) holds rows of exactly width x bytes-per-pixel, so only data laid out so
 // is dumped or replaced.
-InspectedUpload InspectPixels(const TextureIdentity& textures, const GlContextInfo& gl, const void* pixels,
-                              GLenum format, GLenum type, GLsizei width, GLsizei height, GlDataSize size) {
+InspectedUpload InspectPixels(const TextureIdentity& textures, const GlContextInfo& gl, GLenum target, GLint level,
+                              const void* pixels, GLenum format, GLenum type, GLsizei width, GLsizei height,
+                              GlDataSize size) {
   InspectedUpload upload;
   if (pixels == nullptr || size.size == 0) return upload;
   const UnpackLayout layout = CurrentUnpackLayout(gl);
@@ -104,10 +117,12 @@ InspectedUpload InspectPixels(const TextureIdentity& textures, const GlContextIn
   if (!key) return upload;
   upload.font = textures.FontOf(*key);
   if (!IsTightLayout(layout, width, size.pitch)) return upload;
-  textures.Dump(*key,
-                   TextureLevelFormat{TextureApi::kOpenGl, format, type, static_cast<uint32_t>(width),
-                                      static_cast<uint32_t>(height), size.pitch, size.size},
-                   pixels);
+  if (textures.Dumping()) {
+    textures.Dump(*key, UploadedTexture(gl, target, level),
+                  TextureLevelFormat{TextureApi::kOpenGl, format, type, static_cast<uint32_t>(width),
+                                     static_cast<uint32_t>(height), size.pitch, size.size},
+                  pixels);
+  }
   upload.replaced = ReplacedCopy(textures, *key, pixels, size.size, size.size);
   return upload;
 }
@@ -115,8 +130,9 @@ InspectedUpload InspectPixels(const TextureIdentity& textures, const GlContextIn
 // Compressed data, keyed through a copy of its probe window (the size the game gives is not
 // trusted for the key). The driver reads imageSize bytes, so a replacement is a copy of that many,
 // with at most imageSize bytes of the file over it.
-InspectedUpload InspectCompressed(const TextureIdentity& textures, const GlContextInfo& gl, const void* data,
-                                  GLenum format, GLsizei width, GLsizei height, GLsizei imageSize) {
+InspectedUpload InspectCompressed(const TextureIdentity& textures, const GlContextInfo& gl, GLenum target,
+                                  GLint level, const void* data, GLenum format, GLsizei width, GLsizei height,
+                                  GLsizei imageSize) {
   InspectedUpload upload;
   if (data == nullptr || (gl.unpackBuffers && GlInteger(GL_PIXEL_UNPACK_BUFFER_BINDING) != 0)) return upload;
   const GlDataSize size = GlCompressedDataSize(format, width, height);
@@ -124,10 +140,12 @@ InspectedUpload InspectCompressed(const TextureIdentity& textures, const GlConte
   if (!key) return upload;  // no scratch memory: neither recognised nor replaced
   upload.font = textures.FontOf(*key);
   if (imageSize <= 0 || size.size == 0) return upload;
-  textures.Dump(*key,
-                   TextureLevelFormat{TextureApi::kOpenGlCompressed, format, 0, static_cast<uint32_t>(width),
-                                      static_cast<uint32_t>(height), size.pitch, size.size},
-                   data);
+  if (textures.Dumping()) {
+    textures.Dump(*key, UploadedTexture(gl, target, level),
+                  TextureLevelFormat{TextureApi::kOpenGlCompressed, format, 0, static_cast<uint32_t>(width),
+                                     static_cast<uint32_t>(height), size.pitch, size.size},
+                  data);
+  }
   const uint32_t length = static_cast<uint32_t>(imageSize);
   upload.replaced = ReplacedCopy(textures, *key, data, length, size.size < length ? size.size : length);
   return upload;
@@ -174,8 +192,8 @@ void __stdcall TexImage2DHandler(HookRecord* record, RegisterContext* context) {
   HandleUpload<TexImage2DArgs>(
       record, context, &TexImage2DArgs::pixels,
       [](const TextureIdentity& textures, const GlContextInfo& gl, const TexImage2DArgs& args) {
-        return InspectPixels(textures, gl, args.pixels, args.format, args.type, args.width, args.height,
-                             GlImageDataSize(args.format, args.type, args.width, args.height));
+        return InspectPixels(textures, gl, args.target, args.level, args.pixels, args.format, args.type, args.width,
+                             args.height, GlImageDataSize(args.format, args.type, args.width, args.height));
       },
       [](GlFontTextures& fontTextures, const GlContextInfo& gl, const TexImage2DArgs&, GlyphFont* font) {
         const GLuint bound = ImageSpecified(fontTextures, gl, font);
@@ -190,8 +208,8 @@ void __stdcall TexSubImage2DHandler(HookRecord* record, RegisterContext* context
   HandleUpload<TexSubImage2DArgs>(
       record, context, &TexSubImage2DArgs::pixels,
       [](const TextureIdentity& textures, const GlContextInfo& gl, const TexSubImage2DArgs& args) {
-        return InspectPixels(textures, gl, args.pixels, args.format, args.type, args.width, args.height,
-                             GlSubImageDataSize(args.format, args.type, args.width, args.height));
+        return InspectPixels(textures, gl, args.target, args.level, args.pixels, args.format, args.type, args.width,
+                             args.height, GlSubImageDataSize(args.format, args.type, args.width, args.height));
       },
       [](GlFontTextures& fontTextures, const GlContextInfo& gl, const TexSubImage2DArgs& args, GlyphFont* font) {
         SubImageWritten(fontTextures, gl, font, args.y, args.height);
@@ -204,7 +222,8 @@ void __stdcall CompressedTexImage2DHandler(HookRecord* record, RegisterContext* 
   HandleUpload<CompressedTexImage2DArgs>(
       record, context, &CompressedTexImage2DArgs::data,
       [](const TextureIdentity& textures, const GlContextInfo& gl, const CompressedTexImage2DArgs& args) {
-        return InspectCompressed(textures, gl, args.data, args.internalFormat, args.width, args.height, args.imageSize);
+        return InspectCompressed(textures, gl, args.target, args.level, args.data, args.internalFormat, args.width,
+                                 args.height, args.imageSize);
       },
       [](GlFontTextures& fontTextures, const GlContextInfo& gl, const CompressedTexImage2DArgs&, GlyphFont* font) {
         ImageSpecified(fontTextures, gl, font);
@@ -215,7 +234,8 @@ void __stdcall CompressedTexSubImage2DARBHandler(HookRecord* record, RegisterCon
   HandleUpload<CompressedTexSubImage2DArgs>(
       record, context, &CompressedTexSubImage2DArgs::data,
       [](const TextureIdentity& textures, const GlContextInfo& gl, const CompressedTexSubImage2DArgs& args) {
-        return InspectCompressed(textures, gl, args.data, args.format, args.width, args.height, args.imageSize);
+        return InspectCompressed(textures, gl, args.target, args.level, args.data, args.format, args.width,
+                                 args.height, args.imageSize);
       },
       [](GlFontTextures& fontTextures, const GlContextInfo& gl, const CompressedTexSubImage2DArgs& args,
          GlyphFont* font) { SubImageWritten(fontTextures, gl, font, args.y, args.height); });

@@ -17,6 +17,7 @@
 #include "glyphs/glyph_sheet_builder.h"
 #include "graphics/d3d11/d3d11_backend.h"
 #include "graphics/d3d9/d3d9_backend.h"
+#include "graphics/device_creation_notice.h"
 #include "graphics/graphics_services.h"
 #include "graphics/opengl/gl_backend.h"
 #include "graphics/texture_identity.h"
@@ -51,7 +52,8 @@ struct Side {
   GlyphCacheLock glyphLock;
   ReplacementFiles replacements;  // never started: looks for nothing
   TextureIdentity textures{hasher, keys, replacements, nullptr};
-  GraphicsServices services{hooks, fonts, glyphLock, textures};
+  DeviceCreationNotice deviceCreation;
+  GraphicsServices services{hooks, fonts, glyphLock, textures, deviceCreation};
   D3d9Backend d3d9{services};
   D3d11Backend d3d11{services};
   GlBackend gl{services};
