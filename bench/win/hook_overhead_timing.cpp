@@ -36,10 +36,6 @@ namespace {
 
 using AddFn = uint32_t(__stdcall*)(uint32_t, uint32_t);
 
-uint32_t QX_TYPED_HANDLER TypedPassThrough(HookRecord* record, uint32_t a, uint32_t b) {
-  return Original<AddFn>(record)(a, b);
-}
-
 double CyclesPerCall(AddFn fn) {
   constexpr int kCalls = 20000;
   double best = 1e30;
@@ -110,7 +106,7 @@ int main() {
   const double direct = CyclesPerCall(reinterpret_cast<AddFn>(plain));
   static HookRegistry registry;
   HookStatus status = HookTarget(registry, full, PassThroughHandler, 2);
-  if (status == HookStatus::kInstalled) status = HookTyped<AddFn>(registry, typed, TypedPassThrough);
+  if (status == HookStatus::kInstalled) status = HookTyped<AddFn>(registry, typed, TypedPassThrough<AddFn>::Handler);
   if (status != HookStatus::kInstalled) {
     std::printf("hook failed: %s\n", HookStatusName(status));
     return 1;
